@@ -209,6 +209,10 @@ HBX_API float hbxAtan2(float y, float x);
 #endif
 
 /* ---- Operations, by family -------------------------------------------------------- */
-/* Each family adds its header here. */
+#include "hobixopt/color.h"
+#include "hobixopt/arith.h"
+#include "hobixopt/filter.h"
+#include "hobixopt/segmentation.h"
+#include "hobixopt/geometry.h"
 
 #endif /* HOBIXOPT_H */

@@ -7,7 +7,6 @@
 
 #include "gpu/gpu.h"
 #include "hobixopt.h"
-#include "platform/include/hobixrnx_stub.h"
 #include "platform/include/rnxrpc.h"
 #include "platform/include/system_properties.h"
 #include "runtime/frame.h"
@@ -15,6 +14,7 @@
 namespace hbx {
 void installGpuColumn(HBX_FUNC_MANAGER* m, uint32_t level);
 void selectGpuLevels(HBX_FUNC_MANAGER* m);
+void offloadToDsp(HBX_FUNC_MANAGER* m);
 }  // namespace hbx
 
 namespace {
@@ -51,11 +51,8 @@ void selectVector() {
   uVIndex();
 }
 
-// Whether column 2 of the manager's table holds the DSP implementations.
-bool dspColumnInstalled(const HBX_FUNC_MANAGER* m) {
-  return m && m->internalFuncTable &&
-         (*m->internalFuncTable)[hbx::slot::probeR7Time.index][HBX_LEVEL_DSP] == reinterpret_cast<hbxFunc>(&probeR7TimeQ);
-}
+// The capability word of the set-up in progress, for the mode functions.
+hbxHardwareCaps gCaps = 0;
 
 }  // namespace
 
@@ -78,17 +75,18 @@ HBX_API void hbxSetHWFlag(uint32_t flag) {
   hbxUpdateR7ConstraintCheckFlag(flag);
 }
 
-// The mode functions. Low power and CPU offload move every operation the DSP takes onto it;
-// performance keeps the vector levels already selected. Kernel pointers stay as selected.
+// The mode functions. Low power moves every operation the DSP takes onto it; CPU offload
+// moves those still on the CPU (the GPU keeps its rows); performance keeps the vector
+// levels already selected. Kernel pointers stay as selected.
 HBX_API void uHWLowPowerMode(void) {}
 HBX_API void uHWPerformanceMode(void) {}
 HBX_API void uQCpuOffloadMode(void) {}
 HBX_API void uHWLowPowerModeTable(HBX_FUNC_MANAGER* m) {
-  if (dspColumnInstalled(m)) uQIndex(m);
+  if (gCaps & HBX_CAP_DSP) uQIndex(m);
 }
 HBX_API void uHWPerformanceModeTable(HBX_FUNC_MANAGER*) {}
 HBX_API void uQCpuOffloadModeTable(HBX_FUNC_MANAGER* m) {
-  if (dspColumnInstalled(m)) uQIndex(m);
+  if (gCaps & HBX_CAP_DSP) hbx::offloadToDsp(m);
 }
 // Hooks of the offload mode for two capability bits that this library gives no work.
 HBX_API void uF(void) {}
@@ -100,6 +98,7 @@ HBX_API int hbxSetOperationMode(hbxOperationMode mode) {
   readDebugSwitch();
   const hbxHardwareCaps caps = hbxAvailableHardware(mode);
   if (refuses(caps)) return HBX_MODE_REFUSED;
+  gCaps = caps;
   const bool vector = caps & HBX_CAP_VECTOR, dsp = caps & HBX_CAP_DSP, gpu = caps & HBX_CAP_GPU;
 
   if (!hbxTablesBuilt) {
@@ -202,6 +201,7 @@ HBX_API int hbxSetOperationModeRemoteLib(hbxOperationMode mode) {
   readDebugSwitch();
   const hbxHardwareCaps caps = hbxAvailableHardware(mode);
   if (refuses(caps)) return HBX_MODE_REFUSED;
+  gCaps = caps;
   const bool dsp = caps & HBX_CAP_DSP, gpu = caps & HBX_CAP_GPU;
   HBX_FUNC_MANAGER* master = hbxMasterFuncManager;
 

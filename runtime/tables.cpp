@@ -293,6 +293,14 @@ void installGpuColumn(HBX_FUNC_MANAGER* m, uint32_t level) {
   for (uint32_t s = 0; s < HBX_NUM_FUNCS && s < m->numFuncs; ++s)
     if (kMain[s].flags & kGpu) (*m->funcTable)[s][level] = kMain[s].gpu;
 }
+// Level 2 for the DSP rows that still run on the CPU (levels 0 and 1).
+void offloadToDsp(HBX_FUNC_MANAGER* m) {
+  if (!m || !m->implTable || !m->internalImplTable) return;
+  for (uint32_t s = 0; s < HBX_NUM_FUNCS && s < m->numFuncs; ++s)
+    if ((kMain[s].flags & kDsp) && m->implTable[s] < HBX_LEVEL_DSP) m->implTable[s] = HBX_LEVEL_DSP;
+  for (uint32_t i = 0; i < HBX_NUM_INTERNAL_FUNCS && i < m->numInternalFuncs; ++i)
+    if ((kInternal[i].flags & kDsp) && m->internalImplTable[i] < HBX_LEVEL_DSP) m->internalImplTable[i] = HBX_LEVEL_DSP;
+}
 // Level 3 for the 44 GPU-level rows, bounded by numFuncs.
 void selectGpuLevels(HBX_FUNC_MANAGER* m) {
   for (uint32_t s = 0; s < HBX_NUM_FUNCS && s < m->numFuncs; ++s)
