@@ -231,8 +231,12 @@ TEST(Mode, MachineCapabilitiesAreTruthful) {
   EXPECT_TRUE(caps & HBX_CAP_MODES);
   EXPECT_FALSE(caps & HBX_CAP_REFUSE);
   EXPECT_EQ(!!(caps & HBX_CAP_DSP), !!rnxrpcHostReady());
+  // A DSP that does not answer leaves the other levels working.
   setenv("HBX_DSP_READY", "0", 1);
   EXPECT_FALSE(hbxAvailableHardware(HBX_OP_CPU_ONLY) & HBX_CAP_DSP);
+  EXPECT_EQ(hbxSetOperationMode(HBX_OP_EXT_DSP), 0);
   unsetenv("HBX_DSP_READY");
+  EXPECT_EQ(mainAt(2), 0);
+  EXPECT_EQ(mainAt(1), (caps & HBX_CAP_VECTOR) ? 329 : 0);
   EXPECT_GE(hbxAvailableProcessors(), 1);
 }
