@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "hobixopt.h"
 
@@ -54,22 +56,16 @@ inline bool allFinite(const float* v, size_t n) {
   return true;
 }
 
-inline float maxAbsDiagonal(const float* A, size_t N) {
-  float m = 0.0f;
-  for (size_t i = 0; i < N; ++i) m = std::fmax(m, std::fabs(A[i * N + i]));
-  return m;
-}
-
 // Cholesky: L below the diagonal of A, its diagonal in d. 1, or 0 (x zeroed) when A is not
 // positive definite in single precision.
 template <class Ops>
 int32_t cholesky(float* A, const float* b, float* d, size_t N, float* x) {
-  const float tol = static_cast<float>(N) * FLT_EPSILON * maxAbsDiagonal(A, N);
+  const float eps = static_cast<float>(N) * FLT_EPSILON;
   for (size_t i = 0; i < N; ++i) {
     float* Li = A + i * N;
     for (size_t j = 0; j < i; ++j) Li[j] = (A[j * N + i] - Ops::dot(Li, A + j * N, j)) / d[j];
     const float s = A[i * N + i] - Ops::dot(Li, Li, i);
-    if (!(s > tol) || !std::isfinite(s)) {
+    if (!(s > eps * A[i * N + i]) || !std::isfinite(s)) {
       std::memset(x, 0, N * sizeof(float));
       return 0;
     }
@@ -91,17 +87,18 @@ int32_t cholesky(float* A, const float* b, float* d, size_t N, float* x) {
 // pivot is singular. Row i first holds t_k = L_ik d_k, then L_ik.
 template <class Ops>
 int32_t ldl(float* A, const float* b, float* d, size_t N, float* x) {
-  const float tol = static_cast<float>(N) * FLT_EPSILON * maxAbsDiagonal(A, N);
+  const float eps = static_cast<float>(N) * FLT_EPSILON;
   for (size_t i = 0; i < N; ++i) {
     float* Li = A + i * N;
     for (size_t j = 0; j < i; ++j) Li[j] = A[j * N + i] - Ops::dot(Li, A + j * N, j);
-    float s = A[i * N + i];
+    float s = A[i * N + i], scale = std::fabs(s);
     for (size_t k = 0; k < i; ++k) {
       const float l = Li[k] / d[k];
       s -= l * Li[k];
+      scale += std::fabs(l * Li[k]);
       Li[k] = l;
     }
-    if (!(std::fabs(s) > tol) || !std::isfinite(s)) {
+    if (!(std::fabs(s) > eps * scale) || !std::isfinite(s)) {
       std::memset(x, 0, N * sizeof(float));
       return 0;
     }
@@ -118,26 +115,37 @@ int32_t ldl(float* A, const float* b, float* d, size_t N, float* x) {
 }
 
 // Gaussian elimination with partial pivoting on A and the right-hand sides in X.
+// The singularity test weighs each pivot against the largest magnitude of its row in A as
+// given (or of all of A when no memory for the row scales can be had).
 template <class Ops>
 int32_t lu(float* A, size_t nrhs, size_t N, const float* B, float* X) {
   if (X != B) std::memmove(X, B, N * nrhs * sizeof(float));
+  const float eps = static_cast<float>(N) * FLT_EPSILON;
+  float small[64];
+  float* rowScale = N <= 64 ? small : static_cast<float*>(std::malloc(N * sizeof(float)));
   float maxAbs = 0.0f;
-  for (size_t k = 0; k < N * N; ++k) maxAbs = std::fmax(maxAbs, std::fabs(A[k]));
-  const float tol = static_cast<float>(N) * FLT_EPSILON * maxAbs;
-  for (size_t k = 0; k < N; ++k) {
+  for (size_t i = 0; i < N; ++i) {
+    float r = 0.0f;
+    for (size_t j = 0; j < N; ++j) r = std::fmax(r, std::fabs(A[i * N + j]));
+    if (rowScale) rowScale[i] = r;
+    maxAbs = std::fmax(maxAbs, r);
+  }
+  int32_t status = HBX_OK;
+  for (size_t k = 0; k < N && status == HBX_OK; ++k) {
     size_t p = k;
     float best = std::fabs(A[k * N + k]);
     for (size_t i = k + 1; i < N; ++i) {
       const float v = std::fabs(A[i * N + k]);
       if (v > best) best = v, p = i;
     }
-    if (!(best > tol) || !std::isfinite(best)) {
-      std::memset(X, 0, N * nrhs * sizeof(float));
-      return HBX_NO_SOLUTION;
+    if (!(best > eps * (rowScale ? rowScale[p] : maxAbs)) || !std::isfinite(best)) {
+      status = HBX_NO_SOLUTION;
+      break;
     }
     if (p != k) {
       for (size_t j = k; j < N; ++j) std::swap(A[k * N + j], A[p * N + j]);
       for (size_t j = 0; j < nrhs; ++j) std::swap(X[k * nrhs + j], X[p * nrhs + j]);
+      if (rowScale) std::swap(rowScale[k], rowScale[p]);
     }
     const float pivot = A[k * N + k];
     for (size_t i = k + 1; i < N; ++i) {
@@ -146,6 +154,11 @@ int32_t lu(float* A, size_t nrhs, size_t N, const float* B, float* X) {
       Ops::axpy(A + i * N + k + 1, f, A + k * N + k + 1, N - k - 1);
       Ops::axpy(X + i * nrhs, f, X + k * nrhs, nrhs);
     }
+  }
+  if (rowScale != small) std::free(rowScale);
+  if (status != HBX_OK) {
+    std::memset(X, 0, N * nrhs * sizeof(float));
+    return status;
   }
   for (size_t i = N; i-- > 0;) {
     for (size_t j = i + 1; j < N; ++j) Ops::axpy(X + i * nrhs, A[i * N + j], X + j * nrhs, nrhs);

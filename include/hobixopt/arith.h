@@ -1,4 +1,12 @@
-/* Element-wise arithmetic and vector math. Included by hobixopt.h. */
+/* Element-wise arithmetic and vector math. Included by hobixopt.h.
+ *
+ * Images are a pointer, a width w in elements (pixels for the channel forms), a height h and
+ * a stride in bytes; stride 0 means the packed stride. 16- and 32-bit planes may start at any
+ * byte address; their strides act as the next lower multiple of the element size. Integer
+ * results are the same bit for bit at every level, and so are float results: every float
+ * operation is rounded on its own, in the order the comment gives (a NaN stays a NaN; which
+ * NaN comes out of two NaN operands is not specified). dst may be a source of the same type
+ * and stride (in place); partly overlapping planes are not supported. */
 #ifndef HOBIXOPT_ARITH_H
 #define HOBIXOPT_ARITH_H
 
@@ -8,6 +16,141 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* Overflow policy of the element-wise operations that take one. */
+typedef int32_t hbxOverflowMode;
+#define HBX_OVERFLOW_WRAP 0     /* keep the low bits of the exact result */
+#define HBX_OVERFLOW_SATURATE 1 /* clamp to the destination's range */
+
+/* Scale factor (scale) of the multiplications: scale <= 0 shifts the 32-bit product left by
+ * -scale bits (bits above bit 31 are lost); scale > 0 adds 2^(scale-1) in 32 bits and shifts
+ * right by scale bits (arithmetic for s16 operands, logical for u8), so scale 1..31 rounds
+ * halves toward plus infinity. Shift counts act modulo 256, and a count of 32 or more leaves
+ * 0 (or -1 from an arithmetic shift of a negative sum). */
+
+/* ---- Absolute differences (void; a rejected call writes one error line) ---------------- */
+/* |src1 - src2|; one stride serves both sources. s32 differences wrap, so a difference of
+ * -2^31 stays -2^31; f32 clears the sign bit of src1 - src2. */
+HBX_API void hbxAbsDiffu8(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                          uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxAbsDiffs32(const int32_t* src1, const int32_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                           int32_t* dst, uint32_t dstStride);
+HBX_API void hbxAbsDifff32(const float* src1, const float* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                           float* dst, uint32_t dstStride);
+/* |src - value| (per channel for c3/c4, interleaved). u8 forms: formed in 32 bits, low byte
+ * written (exact for values 0..255). */
+HBX_API void hbxAbsDiffVu8(const uint8_t* src, int32_t value, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                           uint32_t dstStride);
+HBX_API void hbxAbsDiffVs32(const int32_t* src, int32_t value, uint32_t w, uint32_t h, uint32_t srcStride,
+                            int32_t* dst, uint32_t dstStride);
+HBX_API void hbxAbsDiffVf32(const float* src, float value, uint32_t w, uint32_t h, uint32_t srcStride, float* dst,
+                            uint32_t dstStride);
+HBX_API void hbxAbsDiffVc4u8(const uint8_t* src, int32_t value0, int32_t value1, int32_t value2, int32_t value3,
+                             uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxAbsDiffVc4s32(const int32_t* src, int32_t value0, int32_t value1, int32_t value2, int32_t value3,
+                              uint32_t w, uint32_t h, uint32_t srcStride, int32_t* dst, uint32_t dstStride);
+HBX_API void hbxAbsDiffVc4f32(const float* src, float value0, float value1, float value2, float value3, uint32_t w,
+                              uint32_t h, uint32_t srcStride, float* dst, uint32_t dstStride);
+HBX_API void hbxAbsDiffVc3u8(const uint8_t* src, int32_t value0, int32_t value1, int32_t value2, uint32_t w,
+                             uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxAbsDiffVc3s32(const int32_t* src, int32_t value0, int32_t value1, int32_t value2, uint32_t w,
+                              uint32_t h, uint32_t srcStride, int32_t* dst, uint32_t dstStride);
+HBX_API void hbxAbsDiffVc3f32(const float* src, float value0, float value1, float value2, uint32_t w, uint32_t h,
+                              uint32_t srcStride, float* dst, uint32_t dstStride);
+
+/* ---- Add, subtract, multiply: first generation (void, one error line on rejection) ----- */
+HBX_API void hbxAddu8u16(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const uint8_t* src2,
+                         uint32_t src2Stride, uint16_t* dst, uint32_t dstStride);                 /* exact */
+HBX_API void hbxAdds16(const int16_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const int16_t* src2,
+                       uint32_t src2Stride, int16_t* dst, uint32_t dstStride);                    /* saturates */
+HBX_API void hbxAddf32(const float* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const float* src2,
+                       uint32_t src2Stride, float* dst, uint32_t dstStride);
+HBX_API void hbxElementMultiplyu8u16(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                     const uint8_t* src2, uint32_t src2Stride, uint16_t* dst,
+                                     uint32_t dstStride);                                         /* exact */
+HBX_API void hbxElementMultiplyf32(const float* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const float* src2,
+                                   uint32_t src2Stride, float* dst, uint32_t dstStride);
+
+/* ---- Second generation (status: HBX_BAD_ARGUMENT for a rejected argument or a policy
+ * other than 0 and 1, tested before anything is written) --------------------------------- */
+HBX_API hbxStatus hbxAddu8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const uint8_t* src2,
+                           uint32_t src2Stride, hbxOverflowMode policy, uint8_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxAdds16_v2(const int16_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const int16_t* src2,
+                               uint32_t src2Stride, hbxOverflowMode policy, int16_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxAddu16u8u16(const uint16_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                 const uint8_t* src2, uint32_t src2Stride, hbxOverflowMode policy, uint16_t* dst,
+                                 uint32_t dstStride);
+HBX_API hbxStatus hbxSubtractu8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const uint8_t* src2,
+                                uint32_t src2Stride, hbxOverflowMode policy, uint8_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxSubtracts16(const int16_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                 const int16_t* src2, uint32_t src2Stride, hbxOverflowMode policy, int16_t* dst,
+                                 uint32_t dstStride);
+/* Exact (-255..255); always HBX_OK for accepted arguments. */
+HBX_API hbxStatus hbxSubtractu8s16(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                   const uint8_t* src2, uint32_t src2Stride, int16_t* dst, uint32_t dstStride);
+/* Products scaled by the scale factor, then the policy. hbxElementMultiplyu8s16 with scale > 0
+ * ignores the policy and stores the scaled value's low 16 bits (which exceed 32767 only when
+ * the shift count is 0, e.g. scale 256). */
+HBX_API hbxStatus hbxElementMultiplys16(const int16_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                        const int16_t* src2, uint32_t src2Stride, int32_t scale,
+                                        hbxOverflowMode policy, int16_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxElementMultiplyu8s16(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                          const uint8_t* src2, uint32_t src2Stride, int32_t scale,
+                                          hbxOverflowMode policy, int16_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxElementMultiplyu8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                       const uint8_t* src2, uint32_t src2Stride, int32_t scale,
+                                       hbxOverflowMode policy, uint8_t* dst, uint32_t dstStride);
+/* clamp((A*src1 + B*src2 + 128) >> 8, 0, 255) with A, B = alpha*256, beta*256 rounded half
+ * away from zero, low 16 bits as signed weights (alpha 128 gives -32768). A NaN product gives
+ * the weight 0, one beyond the 32-bit range that of the nearest 32-bit value. */
+HBX_API hbxStatus hbxAddWeightedu8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                   const uint8_t* src2, uint32_t src2Stride, float alpha, float beta, uint8_t* dst,
+                                   uint32_t dstStride);
+/* dst = min(src2 + scaled(src1 * src1), 65535), the sum formed unsigned in 32 bits. */
+HBX_API hbxStatus hbxAddSquaredu8u16(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                     const uint16_t* src2, uint32_t src2Stride, int32_t scale, uint16_t* dst,
+                                     uint32_t dstStride);
+
+/* ---- Scalar add and multiply (status; 16-bit forms saturate) -------------------------- */
+HBX_API hbxStatus hbxAddScalarf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, float scalar,
+                                  float* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxAddScalars16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t scalar,
+                                  int16_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxMultiplyScalarf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, float scalar,
+                                       float* dst, uint32_t dstStride);
+/* As hbxElementMultiplys16 with HBX_OVERFLOW_SATURATE and every src2 element = scalar. */
+HBX_API hbxStatus hbxMultiplyScalars16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t scalar,
+                                       int32_t scale, int16_t* dst, uint32_t dstStride);
+
+/* ---- Magnitude, phase, averages ------------------------------------------------------- */
+/* src1 holds x, src2 y. Magnitude: s = x*x + y*y, m = (int)(s * hbxIsqrt(s)) truncated,
+ * min(m, 32767); often one below the exact length ((3, 4) gives 4). */
+HBX_API hbxStatus hbxMagnitudes16(const int16_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                  const int16_t* src2, uint32_t src2Stride, int16_t* dst, uint32_t dstStride);
+/* Phase in 1/256 turns from +x toward +y (+y is 64), from hbxAtan2; a full turn wraps to 0. */
+HBX_API hbxStatus hbxPhases16(const int16_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const int16_t* src2,
+                              uint32_t src2Stride, uint8_t* dst, uint32_t dstStride);
+/* *avgValue = (float)sum / (float)(w*h) (a NaN when w or h is 0; w and h are not checked).
+ * The u8 sum is kept in 32 bits and wraps beyond 16843009 pixels. */
+HBX_API void hbxAverages32(const int32_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* avgValue);
+HBX_API void hbxAverageu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* avgValue);
+
+/* ---- Minimum and maximum location (status) ---------------------------------------------
+ * Smallest and largest element with the column and row of the first occurrence of each in
+ * row-major order. f32: a NaN never wins, but a NaN at (0, 0) gives NaN for both values and
+ * 0 for every position. hbxMinMaxLocu8 accepts widths up to 4096. */
+HBX_API hbxStatus hbxMinMaxLocu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* minVal,
+                                 uint8_t* maxVal, uint32_t* minX, uint32_t* minY, uint32_t* maxX, uint32_t* maxY);
+HBX_API hbxStatus hbxMinMaxLocu16(const uint16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint16_t* minVal,
+                                  uint16_t* maxVal, uint32_t* minX, uint32_t* minY, uint32_t* maxX, uint32_t* maxY);
+HBX_API hbxStatus hbxMinMaxLocs16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* minVal,
+                                  int16_t* maxVal, uint32_t* minX, uint32_t* minY, uint32_t* maxX, uint32_t* maxY);
+HBX_API hbxStatus hbxMinMaxLocu32(const uint32_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t* minVal,
+                                  uint32_t* maxVal, uint32_t* minX, uint32_t* minY, uint32_t* maxX, uint32_t* maxY);
+HBX_API hbxStatus hbxMinMaxLocs32(const int32_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int32_t* minVal,
+                                  int32_t* maxVal, uint32_t* minX, uint32_t* minY, uint32_t* maxX, uint32_t* maxY);
+HBX_API hbxStatus hbxMinMaxLocf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, float* minVal,
+                                  float* maxVal, uint32_t* minX, uint32_t* minY, uint32_t* maxX, uint32_t* maxY);
 
 #ifdef __cplusplus
 }

@@ -20,9 +20,10 @@ extern "C" {
 
 /* ---- Linear solvers ------------------------------------------------------------------
  *
- * A system counts as singular in single precision when a pivot falls to N x FLT_EPSILON times
- * the largest magnitude of the matrix (its diagonal for Cholesky and LDL) or below, or is not
- * finite. Such a call writes zeros to x and reports it through its result.
+ * A system counts as singular in single precision when a pivot is not finite or falls to
+ * N x FLT_EPSILON times its scale or below: for Cholesky the diagonal element of A, for LDL the
+ * diagonal element plus the magnitudes subtracted from it, for LU the largest magnitude of the
+ * pivot row of A as given. Such a call writes zeros to x and reports it through its result.
  *
  * Vector level of Cholesky and LDL: the dot products run in vector lanes, so x differs from
  * the reference by rounding only: |x1 - x0| <= 2e-6 x cond(A) x max|x0| for N <= 64. LU keeps
@@ -72,6 +73,75 @@ int32_t hbxSolveLUf32(float* A, uint32_t nrhs, uint32_t N, const float* B, float
  * clusters of equal singular values. Rejected: a null pointer, m or n 0. */
 void hbxSVDf32(const float* A, uint32_t m, uint32_t n, float* w, float* u, float* vt, float* work,
                int32_t* rank);
+
+/* ---- Point geometry ------------------------------------------------------------------ */
+
+/* Point pairs: pair k joins source point fromPts[i * fromPtStride] (x, then y) and target point
+ * toPts[i * toPtStride], with i = pairIndices[k]; strides count floats. The caller fills it;
+ * the fits read only what is listed, and `reserved` is read by no operation. */
+typedef struct hbxCorrespondenceSet {
+  const float* fromPts;
+  const float* toPts;
+  uint32_t fromPtStride;
+  uint32_t toPtStride;
+  uint32_t reserved;
+  const uint16_t* pairIndices;
+  uint32_t numPairIndices;
+} hbxCorrespondenceSet;
+
+/* Least-squares affine fit over the pairs: affine receives the 3 x 3 matrix (a0, a1, a2; a3, a4,
+ * a5; 0, 0, 1) with U = a0 X + a1 Y + a2, V = a3 X + a4 Y + a5. The sums of the normal equations
+ * are accumulated in float in pair order and the 6 x 6 system is solved by the Cholesky solver
+ * above. Fewer than 3 pairs give nine zeros; a degenerate set (all source points on one line)
+ * gives (0, 0, 0; 0, 0, 0; 0, 0, 1). */
+void hbxGeomAffineFitf32(const hbxCorrespondenceSet* pairs, float* affine);
+
+/* Appends the index pairIndices[k] of each pair whose squared error
+ * ((a2 + (a0 X + a1 Y)) - U)^2 + ((a5 + (a3 X + a4 Y)) - V)^2 is below maxSqError (strictly; a
+ * NaN error is an outlier) to inlierIndices and counts it in *numInliers. Returns 0 when every
+ * pair is an inlier (no pairs included), -1 otherwise and when rejected (a null pointer). */
+int32_t hbxGeomAffineEvaluatef32(const hbxCorrespondenceSet* pairs, const float* affine, float maxSqError,
+                                 uint16_t* inlierIndices, int32_t* numInliers);
+
+/* Inverse of the affine map M (2 x 3) as a 3 x 3 matrix with last row (0, 0, 1). A singular M
+ * (determinant 0) gives a zero linear part and zero translation. Returns HBX_OK, or
+ * HBX_BAD_ARGUMENT for a null pointer. */
+int32_t hbxInvertAffineTransformf32(const float* M, float* out);
+
+/* Lens model. The calibration block holds eight floats: fx, fy, cx, cy, k1, k2, p1, p2. For a
+ * normalised point (x, y): r2 = x^2 + y^2, rad = (1 + k1 r2) + k2 r2^2,
+ * dx = p2 (r2 + 2 x^2) + 2 p1 x y, dy = p1 (r2 + 2 y^2) + 2 p2 x y.
+ *
+ * Distortion: pixel (cx + fx (x rad + dx), cy + fy (y rad + dy)) of the normalised point.
+ *
+ * Undistortion: CAUTION, its block holds the reciprocal focal lengths 1/fx and 1/fy in place of
+ * fx and fy. From pixel (u, v): x0 = (1/fx)(u - cx), y0 = (1/fy)(v - cy), then exactly two
+ * iterations x = (x0 - dx) / rad, y = (y0 - dy) / rad with rad, dx, dy taken at the previous
+ * estimate; the result is the normalised point (not scaled back to pixels).
+ *
+ * The N-point forms read point i at src + i x srcStride and write it at dst + i x dstStride;
+ * strides are in bytes with their two lowest bits cleared, and 0 means the same point every
+ * time. */
+void hbxGeomDistortPoint2x1f32(const float* calibration, const float* in, float* out);
+void hbxGeomUndistortPoint2x1f32(const float* calibration, const float* in, float* out);
+void hbxGeomDistortPoint2xNf32(const float* calibration, const float* src, uint32_t srcStride, uint32_t n, float* dst,
+                               uint32_t dstStride);
+void hbxGeomUndistortPoint2xNf32(const float* calibration, const float* src, uint32_t srcStride, uint32_t n, float* dst,
+                                 uint32_t dstStride);
+
+/* Projection of the 3-D point (X, Y, Z) through the 3 x 4 matrix P and the lens model:
+ * z = ((X P8 + Y P9) + Z P10) + P11; when z = 0 nothing is written and the result is 0.
+ * Otherwise camera = ((((Y P1 + X P0) + Z P2) + P3) / z, (((Y P5 + X P4) + Z P6) + P7) / z)
+ * (times the reciprocal of z), and the image point is its distortion through
+ * hbxGeomDistortPoint2x1f32. Returns 1 when z > 0, 0 otherwise (a point behind the camera is
+ * written all the same) and 0 when rejected (a null pointer). */
+int32_t hbxGeomProjectPoint3x1f32(const float* P, const float* calibration, const float* point, float* camera,
+                                  float* image);
+/* n points, point i at points + i x pointStride (bytes); outputs i at camera + i x outStride and
+ * image + i x outStride; flags[i] as the one-point result (0 with both outputs untouched when
+ * z = 0). */
+void hbxGeomProjectPoint3xNf32(const float* P, const float* calibration, const float* points, uint32_t pointStride,
+                               uint32_t n, float* camera, float* image, uint32_t outStride, int32_t* flags);
 
 #ifdef __cplusplus
 }
