@@ -69,6 +69,35 @@ HBX_API void hbxColorRGB888ToYCbCr420PseudoPlanaru8(const uint8_t* src, uint32_t
 HBX_API void hbxColorRGBA8888ToYCbCr420PseudoPlanaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
     uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride);
 
+/* ---- Packed RGB and BGR repacking ----------------------------------------------------
+ *
+ * One packed format into another: channel values c0, c1, c2 are bytes 0, 1, 2 of an RGB888 or
+ * RGBA8888 pixel, or bits 0-4, 5-10 and 11-15 of the little-endian RGB565 word shifted left by
+ * 3, 2 and 3 (no low-bit copy: 0xFFFF gives 248, 252, 248). RGB targets store c0, c1, c2 in
+ * that order (RGB565: c0 >> 3 in bits 0-4, c1 >> 2 in bits 5-10, c2 >> 3 in bits 11-15), BGR
+ * targets in reverse order. Four-byte targets get alpha 255, except RGBA8888 to BGRA8888, which
+ * keeps the source alpha. Exact at every level.
+ *
+ * Strides are in bytes, 0 meaning packed (w times the bytes per pixel). A call is rejected, with
+ * one error line and nothing written, for a null pointer, a zero width or height, or a non-zero
+ * stride below the packed one. The DSP and GPU levels take the same alignment rule as the
+ * YCbCr conversions above (src and dst 16-byte aligned, w and the strides multiples of 8). */
+HBX_API void hbxColorRGB565ToRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB565ToRGBA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB565ToBGR565u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB565ToBGR888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB565ToBGRA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB888ToRGB565u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB888ToRGBA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB888ToBGR565u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB888ToBGR888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB888ToBGRA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGBA8888ToRGB565u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGBA8888ToRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGBA8888ToBGR565u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGBA8888ToBGR888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGBA8888ToBGRA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,7 @@
 
 #include "hobixopt.h"
 #include "runtime/kernels.h"
+#include "tests/color/colortest.h"
 #include "tests/support/hbxtest.h"
 #include "tests/support/targets.h"
 
@@ -15,20 +16,10 @@ namespace {
 using hbxtest::Layout;
 using hbxtest::Operand;
 using hbxtest::operand;
+using colortest::decode;
+using colortest::Rgb;
 
 // ---- Model ------------------------------------------------------------------------------------
-
-struct Rgb {
-  int c0, c1, c2;  // weighted as blue, green, red
-};
-
-Rgb decode(int bytes, const uint8_t* p) {
-  if (bytes == 2) {
-    const unsigned v = p[0] + 256u * p[1];
-    return {int(v % 32) * 8, int(v / 32 % 64) * 4, int(v / 2048) * 8};
-  }
-  return {p[0], p[1], p[2]};
-}
 
 int floorOf256th(int v) { return static_cast<int>(std::floor(v / 256.0)); }
 uint8_t clamp255(int v) { return static_cast<uint8_t>(std::min(255, std::max(0, v))); }
@@ -90,14 +81,13 @@ struct Conversion {
         cb(operand(l, chromaSamples(e, w) * (e.planar ? 1 : 2), chromaRows(e, h), chromaMin(e, w))),
         cr(operand(l, e.planar ? chromaSamples(e, w) : 0, e.planar ? chromaRows(e, h) : 0, chromaMin(e, w))) {}
 
-  void run() { run(src.plane.data(), w, h, src.stride, y.stride, cb.stride, cr.stride); }
-  void run(const uint8_t* s, uint32_t cw, uint32_t ch, uint32_t ss, uint32_t ys, uint32_t cbs, uint32_t crs) {
+  void run() {
     if (e.planar)
-      e.planar(s, cw, ch, ss, y.plane.data(), cb.plane.data(), cr.plane.data(), ys, cbs, crs);
+      e.planar(src.plane.data(), w, h, src.stride, y.plane.data(), cb.plane.data(), cr.plane.data(), y.stride, cb.stride,
+               cr.stride);
     else
-      e.pseudo(s, cw, ch, ss, y.plane.data(), cb.plane.data(), ys, cbs);
+      e.pseudo(src.plane.data(), w, h, src.stride, y.plane.data(), cb.plane.data(), y.stride, cb.stride);
   }
-  bool untouched() const { return y.plane.untouched() && cb.plane.untouched() && cr.plane.untouched(); }
 
   // The expected planes, from the model applied to the source.
   void expect(std::vector<uint8_t>& ey, std::vector<uint8_t>& ecb, std::vector<uint8_t>& ecr) const {
@@ -137,17 +127,11 @@ void expectModel(Conversion& c) {
 TEST(RgbToYCbCr, EveryEntryPointMatchesTheModelAtEveryLevelLayoutAndKernelSet) {
   uint32_t seed = 1;
   for (const Entry& e : kEntries)
-    hbxtest::atEachLevel(e.slot, [&](int level) {
-      hbxtest::withEachKernelSet([&](bool vectorKernels) {
-        for (const Layout& l : hbxtest::standardLayouts()) {
-          SCOPED_TRACE(testing::Message() << e.name << " level " << level << (vectorKernels ? " vector" : " reference")
-                                          << " kernels, " << hbxtest::describe(l));
-          Conversion c(e, l);
-          c.src.plane.fillRandom(seed++);
-          c.run();
-          expectModel(c);
-        }
-      });
+    hbxtest::atEachLevelAndLayout(e.name, e.slot, [&](const Layout& l) {
+      Conversion c(e, l);
+      c.src.plane.fillRandom(seed++);
+      c.run();
+      expectModel(c);
     });
 }
 
@@ -368,55 +352,32 @@ TEST(RgbToYCbCr, LumaAgreesWithLibyuvJ400) {
 
 // ---- Checks -----------------------------------------------------------------------------------
 
-// Every rejection: exactly one error line naming the operation, and no destination byte written.
+colortest::Op opOf(const Entry& e) {
+  return [&e](const colortest::Args& a) {
+    if (e.planar)
+      e.planar(a.planes[0], a.w, a.h, a.strides[0], a.planes[1], a.planes[2], a.planes[3], a.strides[1], a.strides[2],
+               a.strides[3]);
+    else
+      e.pseudo(a.planes[0], a.w, a.h, a.strides[0], a.planes[1], a.planes[2], a.strides[1], a.strides[2]);
+  };
+}
+
 TEST(RgbToYCbCr, RejectionsWriteOneErrorLineAndNothingElse) {
   hbxtest::buildAllLevels();
-  const Layout l{10, 4, 0, 0, false};
   for (const Entry& e : kEntries) {
-    const uint32_t w = l.width, cmin = Conversion::chromaMin(e, w);
-    struct Bad {
-      const char* what;
-      bool nullSrc = false, nullY = false, nullCb = false, nullCr = false;
-      uint32_t w = 10, h = 4, ss = 0, ys = 0, cbs = 0, crs = 0;
-    };
-    std::vector<Bad> cases = {
-        {.what = "null source", .nullSrc = true},
-        {.what = "null luma", .nullY = true},
-        {.what = "null chroma", .nullCb = true},
-        {.what = "zero width", .w = 0},
-        {.what = "zero height", .h = 0},
-        {.what = "source stride", .ss = w * e.bytes - 1},
-        {.what = "luma stride", .ys = w - 1},
-        {.what = "chroma stride", .cbs = cmin - 1},
-    };
-    if (e.planar) {
-      cases.push_back({.what = "null Cr", .nullCr = true});
-      cases.push_back({.what = "Cr stride", .crs = cmin - 1});
-    }
-    for (const Bad& b : cases) {
-      SCOPED_TRACE(testing::Message() << e.name << ": " << b.what);
-      Conversion c(e, l);
-      c.src.plane.fillRandom(3);
-      hbxtest::LogCapture log;
-      const uint8_t* s = b.nullSrc ? nullptr : c.src.plane.data();
-      uint8_t* y = b.nullY ? nullptr : c.y.plane.data();
-      uint8_t* cb = b.nullCb ? nullptr : c.cb.plane.data();
-      uint8_t* cr = b.nullCr ? nullptr : c.cr.plane.data();
-      if (e.planar)
-        e.planar(s, b.w, b.h, b.ss, y, cb, cr, b.ys, b.cbs, b.crs);
-      else
-        e.pseudo(s, b.w, b.h, b.ss, y, cb, b.ys, b.cbs);
-      ASSERT_EQ(log.count(ANDROID_LOG_ERROR), 1u);
-      EXPECT_EQ(log.lines.size(), 1u);
-      EXPECT_NE(log.lines[0].text.find(e.name), std::string::npos) << log.lines[0].text;
-      EXPECT_TRUE(c.untouched());
-    }
-    // Each minimum itself is accepted.
-    SCOPED_TRACE(e.name);
+    // Odd, so that half-width planar chroma takes (w + 1) / 2 = 3 and rejects 2.
+    const Layout l{5, 4, 0, 0, false};
     Conversion c(e, l);
-    hbxtest::LogCapture log;
-    c.run(c.src.plane.data(), w, l.height, w * e.bytes, w, cmin, cmin);
-    EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 0u);
+    c.src.plane.fillRandom(3);
+    const uint32_t cmin = Conversion::chromaMin(e, l.width);
+    colortest::Args good{{c.src.plane.data(), c.y.plane.data(), c.cb.plane.data()}, l.width, l.height, {0, 0, 0}};
+    std::vector<uint32_t> mins = {l.width * e.bytes, l.width, cmin};
+    if (e.planar) {
+      good.planes.push_back(c.cr.plane.data());
+      good.strides.push_back(0);
+      mins.push_back(cmin);
+    }
+    colortest::expectRejections(e.name, opOf(e), good, mins, {&c.y.plane, &c.cb.plane, &c.cr.plane});
   }
 }
 
@@ -432,40 +393,11 @@ TEST(RgbToYCbCr, StrideMinimaDoNotWrap) {
   EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 3u);
 }
 
-// At levels 2 and 3 a call runs at level 1 unless every plane is 16-byte aligned and the width
-// and every stride are multiples of 8; a zero stride passes; levels 0 and 1 never change.
 TEST(RgbToYCbCr, ColourAlignmentRule) {
   hbxtest::buildAllLevels();
   for (const Entry& e : kEntries) {
     SCOPED_TRACE(e.name);
-    const Layout l{16, 2, 0, 0, false};
-    Conversion c(e, l);
-    const int planes = e.planar ? 4 : 3;
-    auto runWith = [&](int level, uint32_t w, int misaligned, int oddStride) {
-      hbxtest::setLevel(e.slot, level);
-      // Rows 72 bytes apart hold every payload at strides 64 and 68.
-      std::vector<hbxtest::Plane> p;
-      for (int i = 0; i < planes; ++i) p.emplace_back(64, 2, 72, misaligned == i ? 8 : 0);
-      uint32_t s[4] = {64, 64, 64, 64};
-      if (oddStride >= 0) s[oddStride] = 68;
-      return hbxtest::levelOf([&] {
-        if (e.planar)
-          e.planar(p[0].data(), w, 2, s[0], p[1].data(), p[2].data(), p[3].data(), s[1], s[2], s[3]);
-        else
-          e.pseudo(p[0].data(), w, 2, s[0], p[1].data(), p[2].data(), s[1], s[2]);
-      });
-    };
-    for (int level : {2, 3}) {
-      const char own = level == 2 ? 'Q' : 'G';
-      EXPECT_EQ(runWith(level, 16, -1, -1), own);
-      EXPECT_EQ(runWith(level, 12, -1, -1), 'V');
-      for (int i = 0; i < planes; ++i) EXPECT_EQ(runWith(level, 16, i, -1), 'V') << "plane " << i;
-      for (int i = 0; i < planes; ++i) EXPECT_EQ(runWith(level, 16, -1, i), 'V') << "stride " << i;
-      hbxtest::setLevel(e.slot, level);
-      EXPECT_EQ(hbxtest::levelOf([&] { c.run(c.src.plane.data(), 16, 2, 0, 0, 0, 0); }), own) << "zero strides";
-    }
-    EXPECT_EQ(runWith(0, 12, 1, 0), 'C');
-    EXPECT_EQ(runWith(1, 12, 1, 0), 'V');
+    colortest::expectAlignmentRule(e.slot, opOf(e), e.planar ? 4 : 3, e.planar ? 4 : 3);
   }
 }
 

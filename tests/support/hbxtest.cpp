@@ -117,6 +117,22 @@ void withEachKernelSet(const std::function<void(bool)>& body) {
   body(true);
 }
 
+void atEachLevelAndLayout(const std::string& name, hbx::SlotRef slot, const std::function<void(const Layout&)>& body,
+                          bool kernelSets) {
+  atEachLevel(slot, [&](int level) {
+    auto layouts = [&](const char* kernels) {
+      for (const Layout& l : standardLayouts()) {
+        SCOPED_TRACE(testing::Message() << name << " at level " << level << kernels << ", " << describe(l));
+        body(l);
+      }
+    };
+    if (kernelSets)
+      withEachKernelSet([&](bool vector) { layouts(vector ? " with vector kernels" : " with reference kernels"); });
+    else
+      layouts("");
+  });
+}
+
 namespace {
 void sink(int prio, const char* tag, const char* text, void* user) {
   static_cast<LogCapture*>(user)->lines.push_back({prio, tag, text});

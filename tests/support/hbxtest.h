@@ -91,6 +91,11 @@ void atEachLevel(hbx::SlotRef slot, const std::function<void(int level)>& body);
 // kernels (uVHelper); leaves the vector kernels in place.
 void withEachKernelSet(const std::function<void(bool vectorKernels)>& body);
 
+// body(layout) for every standard layout at every level of `slot` (0 to 3), each with both
+// kernel sets when `kernelSets` is set, under a trace naming the run.
+void atEachLevelAndLayout(const std::string& name, hbx::SlotRef slot, const std::function<void(const Layout&)>& body,
+                          bool kernelSets = true);
+
 // The level character of the debug line that `call` writes with the debug switch on (0 when it
 // writes none); the switch is restored afterwards.
 char levelOf(const std::function<void()>& call);
