@@ -9,6 +9,95 @@
 extern "C" {
 #endif
 
+/* ---- RGB to YCbCr ---------------------------------------------------------------------
+ *
+ * Packed RGB565, RGB888 or RGBA8888 to 8-bit full-range YCbCr (JFIF weights):
+ *   Y  = (29 B + 150 G + 77 R + 128) >> 8
+ *   Cb = sat(((128 B - 85 G - 43 R + 128) >> 8) + 128)
+ *   Cr = sat(((128 R - 107 G - 21 B + 128) >> 8) + 128)
+ * where B is byte 0 of an RGB888/RGBA8888 pixel or bits 0-4 of the little-endian RGB565 word
+ * (shifted left by 3), G byte 1 or bits 5-10 (shifted by 2), R byte 2 or bits 11-15 (shifted
+ * by 3); the RGBA8888 byte 3 is not read. Every level gives exactly these values.
+ *
+ * Planar destinations are three planes Y, Cb, Cr; pseudo-planar ones a Y plane and one plane of
+ * Cb, Cr byte pairs. At 4:2:2 and 4:2:0 the chroma of pixels 2k and 2k + 1 is that of pixel 2k
+ * alone, and 4:2:0 chroma row k is that of image row 2k alone (no averaging); chroma planes have
+ * w / 2 samples (pairs) per row, rounded down, and 4:2:0 ones (h + 1) / 2 rows. With an odd
+ * width every luma sample is written and the last pixel gets no chroma.
+ *
+ * Strides are in bytes; 0 means packed: source 2w, 3w or 4w, Y w, planar chroma w (4:4:4) or
+ * w / 2, pseudo-planar chroma 2w (4:4:4) or w. A call is rejected, with one error line and
+ * nothing written, for a null pointer, a zero width or height, or a non-zero stride below its
+ * packed value (half-width planar chroma: below (w + 1) / 2).
+ * At the DSP and GPU levels a call runs at level 1 unless every plane is 16-byte aligned and
+ * the width and every stride are multiples of 8. */
+
+HBX_API void hbxColorRGB565ToYCbCr444Planaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY,
+    uint8_t* dstCb, uint8_t* dstCr, uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride);
+HBX_API void hbxColorRGB888ToYCbCr444Planaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY,
+    uint8_t* dstCb, uint8_t* dstCr, uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride);
+HBX_API void hbxColorRGBA8888ToYCbCr444Planaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY,
+    uint8_t* dstCb, uint8_t* dstCr, uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride);
+HBX_API void hbxColorRGB565ToYCbCr422Planaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY,
+    uint8_t* dstCb, uint8_t* dstCr, uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride);
+HBX_API void hbxColorRGB888ToYCbCr422Planaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY,
+    uint8_t* dstCb, uint8_t* dstCr, uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride);
+HBX_API void hbxColorRGBA8888ToYCbCr422Planaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY,
+    uint8_t* dstCb, uint8_t* dstCr, uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride);
+HBX_API void hbxColorRGB565ToYCbCr420Planaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY,
+    uint8_t* dstCb, uint8_t* dstCr, uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride);
+HBX_API void hbxColorRGB888ToYCbCr420Planaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY,
+    uint8_t* dstCb, uint8_t* dstCr, uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride);
+HBX_API void hbxColorRGBA8888ToYCbCr420Planaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY,
+    uint8_t* dstCb, uint8_t* dstCr, uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride);
+HBX_API void hbxColorRGB565ToYCbCr444PseudoPlanaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+    uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride);
+HBX_API void hbxColorRGB888ToYCbCr444PseudoPlanaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+    uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride);
+HBX_API void hbxColorRGBA8888ToYCbCr444PseudoPlanaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+    uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride);
+HBX_API void hbxColorRGB565ToYCbCr422PseudoPlanaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+    uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride);
+HBX_API void hbxColorRGB888ToYCbCr422PseudoPlanaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+    uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride);
+HBX_API void hbxColorRGBA8888ToYCbCr422PseudoPlanaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+    uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride);
+HBX_API void hbxColorRGB565ToYCbCr420PseudoPlanaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+    uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride);
+HBX_API void hbxColorRGB888ToYCbCr420PseudoPlanaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+    uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride);
+HBX_API void hbxColorRGBA8888ToYCbCr420PseudoPlanaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+    uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride);
+
+/* ---- Packed RGB and BGR repacking ----------------------------------------------------
+ *
+ * One packed format into another: channel values c0, c1, c2 are bytes 0, 1, 2 of an RGB888 or
+ * RGBA8888 pixel, or bits 0-4, 5-10 and 11-15 of the little-endian RGB565 word shifted left by
+ * 3, 2 and 3 (no low-bit copy: 0xFFFF gives 248, 252, 248). RGB targets store c0, c1, c2 in
+ * that order (RGB565: c0 >> 3 in bits 0-4, c1 >> 2 in bits 5-10, c2 >> 3 in bits 11-15), BGR
+ * targets in reverse order. Four-byte targets get alpha 255, except RGBA8888 to BGRA8888, which
+ * keeps the source alpha. Exact at every level.
+ *
+ * Strides are in bytes, 0 meaning packed (w times the bytes per pixel). A call is rejected, with
+ * one error line and nothing written, for a null pointer, a zero width or height, or a non-zero
+ * stride below the packed one. The DSP and GPU levels take the same alignment rule as the
+ * YCbCr conversions above (src and dst 16-byte aligned, w and the strides multiples of 8). */
+HBX_API void hbxColorRGB565ToRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB565ToRGBA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB565ToBGR565u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB565ToBGR888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB565ToBGRA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB888ToRGB565u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB888ToRGBA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB888ToBGR565u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB888ToBGR888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGB888ToBGRA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGBA8888ToRGB565u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGBA8888ToRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGBA8888ToBGR565u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGBA8888ToBGR888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorRGBA8888ToBGRA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,5 +1,6 @@
 #include "tests/support/hbxtest.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -43,6 +44,14 @@ bool Plane::guardsIntact() const {
   return true;
 }
 
+bool Plane::untouched() const {
+  if (!guardsIntact()) return false;
+  for (uint32_t y = 0; y < height_; ++y)
+    for (uint32_t x = 0; x < rowBytes_; ++x)
+      if (row(y)[x] != kGuard) return false;
+  return true;
+}
+
 std::vector<uint8_t> Plane::payload() const {
   std::vector<uint8_t> out;
   out.reserve(static_cast<size_t>(rowBytes_) * height_);
@@ -63,6 +72,26 @@ std::string describe(const Layout& l) {
   return s.str();
 }
 
+Operand operand(const Layout& l, uint32_t rowBytes, uint32_t rows, uint32_t minStride) {
+  const uint32_t stride = l.zeroStride ? 0 : std::max(rowBytes, minStride) + l.pad;
+  return {Plane(rowBytes, rows, stride, l.offset), stride};
+}
+
+testing::AssertionResult samePayload(const Plane& p, const std::vector<uint8_t>& expected) {
+  if (expected.size() != static_cast<size_t>(p.rowBytes()) * p.height())
+    return testing::AssertionFailure() << "expected " << expected.size() << " bytes, the plane holds "
+                                       << static_cast<size_t>(p.rowBytes()) * p.height();
+  for (uint32_t y = 0; y < p.height(); ++y)
+    for (uint32_t x = 0; x < p.rowBytes(); ++x) {
+      const uint8_t want = expected[static_cast<size_t>(y) * p.rowBytes() + x], got = p.row(y)[x];
+      if (got != want)
+        return testing::AssertionFailure() << "row " << y << " byte " << x << ": got " << int{got} << ", expected "
+                                           << int{want};
+    }
+  if (!p.guardsIntact()) return testing::AssertionFailure() << "a byte outside the payload was written";
+  return testing::AssertionSuccess();
+}
+
 void setLevel(hbx::SlotRef slot, int level) {
   (slot.internal ? hbxInternalImplTable : hbxImplTable)[slot.index] = level;
 }
@@ -81,6 +110,29 @@ void atEachLevel(hbx::SlotRef slot, const std::function<void(int)>& body) {
   }
 }
 
+void withEachKernelSet(const std::function<void(bool)>& body) {
+  uCHelper();
+  body(false);
+  uVHelper();
+  body(true);
+}
+
+void atEachLevelAndLayout(const std::string& name, hbx::SlotRef slot, const std::function<void(const Layout&)>& body,
+                          bool kernelSets) {
+  atEachLevel(slot, [&](int level) {
+    auto layouts = [&](const char* kernels) {
+      for (const Layout& l : standardLayouts()) {
+        SCOPED_TRACE(testing::Message() << name << " at level " << level << kernels << ", " << describe(l));
+        body(l);
+      }
+    };
+    if (kernelSets)
+      withEachKernelSet([&](bool vector) { layouts(vector ? " with vector kernels" : " with reference kernels"); });
+    else
+      layouts("");
+  });
+}
+
 namespace {
 void sink(int prio, const char* tag, const char* text, void* user) {
   static_cast<LogCapture*>(user)->lines.push_back({prio, tag, text});
@@ -89,6 +141,20 @@ void sink(int prio, const char* tag, const char* text, void* user) {
 
 LogCapture::LogCapture() { hbxHostLogSetSink(&sink, this); }
 LogCapture::~LogCapture() { hbxHostLogSetSink(nullptr, nullptr); }
+
+char levelOf(const std::function<void()>& call) {
+  const uint8_t saved = libLogPrint;
+  libLogPrint = 1;
+  char level = 0;
+  {
+    LogCapture log;
+    call();
+    for (const LogCapture::Line& l : log.lines)
+      if (l.prio == ANDROID_LOG_DEBUG && !l.text.empty()) level = l.text.back();
+  }
+  libLogPrint = saved;
+  return level;
+}
 
 size_t LogCapture::count(int prio) const {
   size_t n = 0;

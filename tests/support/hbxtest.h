@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "hobixopt.h"
 #include "platform/include/android_log.h"
 #include "runtime/frame.h"
@@ -42,6 +44,8 @@ class Plane {
   void fillRandom(uint32_t seed);
   void fill(uint8_t v);
   bool guardsIntact() const;
+  // No byte changed since construction: payload, row padding and the bytes before row 0.
+  bool untouched() const;
   // Payload bytes only, row after row.
   std::vector<uint8_t> payload() const;
 
@@ -62,6 +66,19 @@ struct Layout {
 std::vector<Layout> standardLayouts();
 std::string describe(const Layout& l);
 
+// One operand of a case laid out as `l` says: `rowBytes` payload bytes per row, `rows` rows.
+// `stride` is the stride argument to pass: 0 for a zero-stride layout (the plane is then
+// packed, rows rowBytes apart), else max(rowBytes, minStride) + l.pad, where minStride is the
+// smallest stride the operation accepts when it exceeds the payload.
+struct Operand {
+  Plane plane;
+  uint32_t stride;
+};
+Operand operand(const Layout& l, uint32_t rowBytes, uint32_t rows, uint32_t minStride = 0);
+
+// Compares the payload of p, row after row, with `expected` and names the first difference.
+testing::AssertionResult samePayload(const Plane& p, const std::vector<uint8_t>& expected);
+
 // Sets the level table entry of one slot (main or internal).
 void setLevel(hbx::SlotRef slot, int level);
 
@@ -69,6 +86,19 @@ void setLevel(hbx::SlotRef slot, int level);
 // runs body once per level 0..3 with `slot` selected at that level.
 void buildAllLevels();
 void atEachLevel(hbx::SlotRef slot, const std::function<void(int level)>& body);
+
+// Runs body with the kernel pointers at the reference kernels (uCHelper), then at the vector
+// kernels (uVHelper); leaves the vector kernels in place.
+void withEachKernelSet(const std::function<void(bool vectorKernels)>& body);
+
+// body(layout) for every standard layout at every level of `slot` (0 to 3), each with both
+// kernel sets when `kernelSets` is set, under a trace naming the run.
+void atEachLevelAndLayout(const std::string& name, hbx::SlotRef slot, const std::function<void(const Layout&)>& body,
+                          bool kernelSets = true);
+
+// The level character of the debug line that `call` writes with the debug switch on (0 when it
+// writes none); the switch is restored afterwards.
+char levelOf(const std::function<void()>& call);
 
 // Collects every log line written while it lives.
 class LogCapture {

@@ -1,0 +1,132 @@
+// Packed RGB and BGR repacking between RGB565, RGB888 and RGBA8888 sources and RGB565, RGB888,
+// RGBA8888, BGR565, BGR888 and BGRA8888 targets: entry points, row drivers, and the row
+// kernels behind their kernel pointers, reference and vector.
+//
+// RGB targets keep the byte order, BGR targets reverse it; 565 targets truncate; four-byte
+// targets get alpha 255, except RGBA8888 to BGRA8888, which keeps the source alpha. As with the
+// RGB to YCbCr slots, the vector speed comes from the kernel pointers alone.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "color/repack.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+#include "color/pixels-inl.h"
+#include "color/reference.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace hbx {
+namespace HWY_NAMESPACE {
+namespace {
+namespace hn = hwy::HWY_NAMESPACE;
+using color::Fmt;
+
+template <Fmt S, Fmt D>
+void Row(const uint8_t* src, uint8_t* dst, int32_t n) {
+  const px::D8 d;
+  const int32_t N = static_cast<int32_t>(hn::Lanes(d));
+  int32_t x = 0;
+  for (; x + N <= n; x += N) {
+    px::Pixels p = px::load<S>(d, src + static_cast<size_t>(x) * color::bytesOf(S));
+    if constexpr (!(S == Fmt::Rgba8888 && D == Fmt::Bgra8888)) p.a = hn::Set(d, 0xFF);
+    px::store<D>(d, p, dst + static_cast<size_t>(x) * color::bytesOf(D));
+  }
+  color::repackRow<S, D>(src + static_cast<size_t>(x) * color::bytesOf(S), dst + static_cast<size_t>(x) * color::bytesOf(D),
+                         n - x);
+}
+
+using RowFn = void (*)(const uint8_t*, uint8_t*, int32_t);
+// Indexed by source, then target, as the formats are numbered; identities stay empty.
+template <Fmt S>
+constexpr RowFn kRowsFrom[] = {S == Fmt::Rgb565 ? nullptr : &Row<S, Fmt::Rgb565>,
+                               S == Fmt::Rgb888 ? nullptr : &Row<S, Fmt::Rgb888>,
+                               S == Fmt::Rgba8888 ? nullptr : &Row<S, Fmt::Rgba8888>,
+                               &Row<S, Fmt::Bgr565>,
+                               &Row<S, Fmt::Bgr888>,
+                               &Row<S, Fmt::Bgra8888>};
+
+}  // namespace
+
+void RepackRow(const uint8_t* src, uint8_t* dst, int32_t n, int from, int to) {
+  const RowFn* rows = from == int(Fmt::Rgb565) ? kRowsFrom<Fmt::Rgb565> : from == int(Fmt::Rgb888) ? kRowsFrom<Fmt::Rgb888> : kRowsFrom<Fmt::Rgba8888>;
+  rows[to](src, dst, n);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace hbx
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+#include "color/rules.h"
+#include "runtime/kernels.h"
+
+namespace hbx {
+HWY_EXPORT(RepackRow);
+
+namespace {
+using color::Fmt;
+
+template <Fmt S, Fmt D>
+void vectorRow(const uint8_t* src, uint8_t* dst, int32_t n) {
+  HWY_DYNAMIC_DISPATCH(RepackRow)(src, dst, n, int(S), int(D));
+}
+
+using RepackFn = void(const uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t);
+using RowKernel = void (*)(const uint8_t*, uint8_t*, int32_t);
+
+// Reads the kernel pointer again for every row.
+void repack(Fmt from, Fmt to, RowKernel const* kernel, const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+            uint8_t* dst, uint32_t dstStride) {
+  const size_t ss = color::strideOr(srcStride, uint64_t{w} * color::bytesOf(from));
+  const size_t ds = color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to));
+  for (uint32_t r = 0; r < h; ++r) (*kernel)(src + r * ss, dst + r * ds, static_cast<int32_t>(w));
+}
+
+void repackEntry(const char* name, SlotRef slot, Fmt from, Fmt to, const uint8_t* src, uint32_t w, uint32_t h,
+                 uint32_t srcStride, uint8_t* dst, uint32_t dstStride) {
+  Call op(name, slot, color::alignmentRule({src, dst}, w, {srcStride, dstStride}));
+  if (color::anyNull({src, dst})) return op.reject("null image pointer");
+  if (!w || !h) return op.reject("zero width or height");
+  if (color::below(srcStride, uint64_t{w} * color::bytesOf(from))) return op.reject("source stride below the row size");
+  if (color::below(dstStride, uint64_t{w} * color::bytesOf(to))) return op.reject("destination stride below the row size");
+  op.run<RepackFn>(src, w, h, srcStride, dst, dstStride);
+}
+
+}  // namespace
+}  // namespace hbx
+
+// name, kernel, source and target format: the row kernels (reference and vector), the reference
+// implementation and the entry point.
+#define HBX_REPACK(name, kernel, S, D)                                                                        \
+  extern "C" void kernel##C(const uint8_t* src, uint8_t* dst, int32_t n) {                                   \
+    hbx::color::repackRow<hbx::color::Fmt::S, hbx::color::Fmt::D>(src, dst, n);                             \
+  }                                                                                                           \
+  extern "C" void kernel##V(const uint8_t* src, uint8_t* dst, int32_t n) {                                   \
+    hbx::vectorRow<hbx::color::Fmt::S, hbx::color::Fmt::D>(src, dst, n);                                     \
+  }                                                                                                           \
+  extern "C" void name##C(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,       \
+                          uint32_t dstStride) {                                                               \
+    hbx::repack(hbx::color::Fmt::S, hbx::color::Fmt::D, &kernel##_, src, w, h, srcStride, dst, dstStride);   \
+  }                                                                                                           \
+  HBX_API void name(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride) { \
+    hbx::repackEntry(__func__, hbx::slot::name, hbx::color::Fmt::S, hbx::color::Fmt::D, src, w, h, srcStride, dst, \
+                     dstStride);                                                                              \
+  }
+
+HBX_REPACK(hbxColorRGB565ToRGB888u8, rgb565_to_rgb888, Rgb565, Rgb888)
+HBX_REPACK(hbxColorRGB565ToRGBA8888u8, rgb565_to_rgba8888, Rgb565, Rgba8888)
+HBX_REPACK(hbxColorRGB565ToBGR565u8, rgb565_to_bgr565, Rgb565, Bgr565)
+HBX_REPACK(hbxColorRGB565ToBGR888u8, rgb565_to_bgr888, Rgb565, Bgr888)
+HBX_REPACK(hbxColorRGB565ToBGRA8888u8, rgb565_to_bgra8888, Rgb565, Bgra8888)
+HBX_REPACK(hbxColorRGB888ToRGB565u8, rgb888_to_rgb565, Rgb888, Rgb565)
+HBX_REPACK(hbxColorRGB888ToRGBA8888u8, rgb888_to_rgba8888, Rgb888, Rgba8888)
+HBX_REPACK(hbxColorRGB888ToBGR565u8, rgb888_to_bgr565, Rgb888, Bgr565)
+HBX_REPACK(hbxColorRGB888ToBGR888u8, rgb888_to_bgr888, Rgb888, Bgr888)
+HBX_REPACK(hbxColorRGB888ToBGRA8888u8, rgb888_to_bgra8888, Rgb888, Bgra8888)
+HBX_REPACK(hbxColorRGBA8888ToRGB565u8, rgba8888_to_rgb565, Rgba8888, Rgb565)
+HBX_REPACK(hbxColorRGBA8888ToRGB888u8, rgba8888_to_rgb888, Rgba8888, Rgb888)
+HBX_REPACK(hbxColorRGBA8888ToBGR565u8, rgba8888_to_bgr565, Rgba8888, Bgr565)
+HBX_REPACK(hbxColorRGBA8888ToBGR888u8, rgba8888_to_bgr888, Rgba8888, Bgr888)
+HBX_REPACK(hbxColorRGBA8888ToBGRA8888u8, rgba8888_to_bgra8888, Rgba8888, Bgra8888)
+
+#endif  // HWY_ONCE

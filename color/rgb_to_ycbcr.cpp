@@ -1,0 +1,251 @@
+// RGB565, RGB888 and RGBA8888 to full-range YCbCr, planar and pseudo-planar (Cb first), at
+// 4:4:4, 4:2:2 and 4:2:0: entry points, row drivers, and the row kernels behind their kernel
+// pointers, reference and vector.
+//
+// These slots have no vector implementation of their own: the row drivers run at every CPU
+// level, and the vector speed comes from the kernel pointers that uVHelper sets.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "color/rgb_to_ycbcr.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+#include "color/pixels-inl.h"
+#include "color/reference.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace hbx {
+namespace HWY_NAMESPACE {
+namespace {
+namespace hn = hwy::HWY_NAMESPACE;
+using namespace px;
+using color::Fmt;
+using color::YccRow;
+
+// 29 c0 + 150 c1 + 77 c2 + 128 for pixels in 16-bit lanes: at most 65408, so it fits.
+HWY_INLINE V16 lumaSum(V16 c0, V16 c1, V16 c2) {
+  const D16 d;
+  return hn::Add(hn::Add(hn::Mul(c0, hn::Set(d, 29)), hn::Mul(c1, hn::Set(d, 150))),
+                 hn::Add(hn::Mul(c2, hn::Set(d, 77)), hn::Set(d, 128)));
+}
+
+HWY_INLINE V8 luma(const Pixels& p) {
+  const V16 e = lumaSum(even(p.c0), even(p.c1), even(p.c2));
+  const V16 o = lumaSum(odd(p.c0), odd(p.c1), odd(p.c2));
+  return hn::BitCast(D8(), hn::Or(hn::ShiftRight<8>(e), hn::And(o, hn::Set(D16(), 0xFF00))));
+}
+
+// sat(((128 a - wb b - wc c + 128) >> 8) + 128) with wb + wc = 128 equals
+// (32896 - wb b - wc c + 128 a) >> 8, whose sum lies in 256 .. 65536. Only 65536 (a = 255,
+// b = c = 0) leaves 16 bits, and the saturating add turns it into 255 after the shift.
+template <uint16_t wb, uint16_t wc>
+HWY_INLINE V16 chroma(V16 a, V16 b, V16 c) {
+  const D16 d;
+  const V16 t = hn::Sub(hn::Sub(hn::Set(d, 32896), hn::Mul(b, hn::Set(d, wb))), hn::Mul(c, hn::Set(d, wc)));
+  return hn::ShiftRight<8>(hn::SaturatedAdd(t, hn::ShiftLeft<7>(a)));
+}
+HWY_INLINE V16 cb16(V16 c0, V16 c1, V16 c2) { return chroma<85, 43>(c0, c1, c2); }
+HWY_INLINE V16 cr16(V16 c0, V16 c1, V16 c2) { return chroma<107, 21>(c2, c1, c0); }
+
+template <Fmt F, YccRow K>
+void Row(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
+  const D8 d;
+  const int32_t N = static_cast<int32_t>(hn::Lanes(d));
+  constexpr int B = color::bytesOf(F);
+  int32_t x = 0;
+  for (; x + N <= n; x += N) {
+    const Pixels p = load<F>(d, src + static_cast<size_t>(x) * B);
+    hn::StoreU(luma(p), d, y + x);
+    const V16 e0 = even(p.c0), e1 = even(p.c1), e2 = even(p.c2);
+    if constexpr (K == YccRow::Planar || K == YccRow::Interleaved) {
+      const V16 o0 = odd(p.c0), o1 = odd(p.c1), o2 = odd(p.c2);
+      const V8 vb = pairUp(cb16(e0, e1, e2), cb16(o0, o1, o2));
+      const V8 vr = pairUp(cr16(e0, e1, e2), cr16(o0, o1, o2));
+      if constexpr (K == YccRow::Planar) {
+        hn::StoreU(vb, d, cb + x);
+        hn::StoreU(vr, d, cr + x);
+      } else {
+        hn::StoreInterleaved2(vb, vr, d, cb + 2 * static_cast<size_t>(x));
+      }
+    } else if constexpr (K == YccRow::PlanarPairs) {
+      const hn::Rebind<uint8_t, D16> dh;
+      hn::StoreU(hn::DemoteTo(dh, hn::BitCast(DI16(), cb16(e0, e1, e2))), dh, cb + x / 2);
+      hn::StoreU(hn::DemoteTo(dh, hn::BitCast(DI16(), cr16(e0, e1, e2))), dh, cr + x / 2);
+    } else if constexpr (K == YccRow::InterleavedPairs) {
+      hn::StoreU(pairUp(cb16(e0, e1, e2), cr16(e0, e1, e2)), d, cb + x);
+    }
+  }
+  // x is even here, so the pair kinds resume at a pair.
+  const size_t cx = K == YccRow::Planar || K == YccRow::InterleavedPairs ? x : K == YccRow::Interleaved ? 2 * size_t(x) : x / 2;
+  color::rgbToYccRow<F, K>(src + static_cast<size_t>(x) * B, y + x, cb ? cb + cx : cb, cr ? cr + cx : cr, n - x);
+}
+
+using RowFn = void (*)(const uint8_t*, uint8_t*, uint8_t*, uint8_t*, int32_t);
+template <Fmt F>
+constexpr RowFn kRowsOf[] = {&Row<F, YccRow::Luma>, &Row<F, YccRow::Planar>, &Row<F, YccRow::PlanarPairs>,
+                             &Row<F, YccRow::Interleaved>, &Row<F, YccRow::InterleavedPairs>};
+
+}  // namespace
+
+void RgbToYccRow(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n, int fmt, int kind) {
+  const RowFn* rows = fmt == int(Fmt::Rgb565) ? kRowsOf<Fmt::Rgb565> : fmt == int(Fmt::Rgb888) ? kRowsOf<Fmt::Rgb888> : kRowsOf<Fmt::Rgba8888>;
+  rows[kind](src, y, cb, cr, n);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace hbx
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+#include "color/rules.h"
+#include "runtime/kernels.h"
+
+namespace hbx {
+HWY_EXPORT(RgbToYccRow);
+
+namespace {
+using color::Fmt;
+using color::Sampling;
+using color::YccRow;
+
+template <Fmt F, YccRow K>
+void vectorRow(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
+  HWY_DYNAMIC_DISPATCH(RgbToYccRow)(src, y, cb, cr, n, int(F), int(K));
+}
+
+using PlanarFn = void(const uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*, uint8_t*, uint8_t*, uint32_t, uint32_t, uint32_t);
+using PseudoFn = void(const uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*, uint8_t*, uint32_t, uint32_t);
+using PlanarKernel = void (*)(const uint8_t*, uint8_t*, uint8_t*, uint8_t*, int32_t);
+using PseudoKernel = void (*)(const uint8_t*, uint8_t*, uint8_t*, int32_t);
+using LumaKernel = void (*)(const uint8_t*, uint8_t*, int32_t);
+
+// The drivers read the kernel pointer again for every row. At 4:2:0 the even rows go through
+// the pair kernel (with chroma row r / 2) and the odd rows through the luma kernel.
+void toPlanar(Fmt f, Sampling s, PlanarKernel const* rowKernel, LumaKernel const* lumaKernel, const uint8_t* src,
+              uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY, uint8_t* dstCb, uint8_t* dstCr,
+              uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride) {
+  const size_t ss = color::strideOr(srcStride, uint64_t{w} * color::bytesOf(f)), ys = color::strideOr(dstYStride, w);
+  const uint32_t chromaPacked = color::halfWidth(s) ? w >> 1 : w;
+  const size_t cbs = color::strideOr(dstCbStride, chromaPacked), crs = color::strideOr(dstCrStride, chromaPacked);
+  const int32_t n = static_cast<int32_t>(w);
+  for (uint32_t r = 0; r < h; ++r) {
+    const uint8_t* row = src + r * ss;
+    uint8_t* yRow = dstY + r * ys;
+    const size_t k = color::chromaRowOf(s, r);
+    if (s == Sampling::S420 && (r & 1))
+      (*lumaKernel)(row, yRow, n);
+    else
+      (*rowKernel)(row, yRow, dstCb + k * cbs, dstCr + k * crs, n);
+  }
+}
+
+void toPseudo(Fmt f, Sampling s, PseudoKernel const* rowKernel, LumaKernel const* lumaKernel, const uint8_t* src,
+              uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride,
+              uint32_t dstCStride) {
+  const size_t ss = color::strideOr(srcStride, uint64_t{w} * color::bytesOf(f)), ys = color::strideOr(dstYStride, w);
+  const size_t cs = color::strideOr(dstCStride, color::halfWidth(s) ? uint64_t{w} : 2 * uint64_t{w});
+  const int32_t n = static_cast<int32_t>(w);
+  for (uint32_t r = 0; r < h; ++r) {
+    const uint8_t* row = src + r * ss;
+    uint8_t* yRow = dstY + r * ys;
+    if (s == Sampling::S420 && (r & 1))
+      (*lumaKernel)(row, yRow, n);
+    else
+      (*rowKernel)(row, yRow, dstC + color::chromaRowOf(s, r) * cs, n);
+  }
+}
+
+void toPlanarEntry(const char* name, SlotRef slot, Fmt f, Sampling s, const uint8_t* src, uint32_t w, uint32_t h,
+                   uint32_t srcStride, uint8_t* dstY, uint8_t* dstCb, uint8_t* dstCr, uint32_t dstYStride,
+                   uint32_t dstCbStride, uint32_t dstCrStride) {
+  Call op(name, slot, color::alignmentRule({src, dstY, dstCb, dstCr}, w, {srcStride, dstYStride, dstCbStride, dstCrStride}));
+  if (color::anyNull({src, dstY, dstCb, dstCr})) return op.reject("null image pointer");
+  if (!w || !h) return op.reject("zero width or height");
+  if (color::below(srcStride, uint64_t{w} * color::bytesOf(f))) return op.reject("source stride below the row size");
+  if (color::below(dstYStride, w)) return op.reject("luma stride below the width");
+  // Half-width chroma planes accept (w + 1) / 2 and up, and default to w / 2.
+  const uint64_t chromaMin = color::halfWidth(s) ? (uint64_t{w} + 1) >> 1 : w;
+  if (color::below(dstCbStride, chromaMin) || color::below(dstCrStride, chromaMin))
+    return op.reject("chroma stride below the chroma row size");
+  op.run<PlanarFn>(src, w, h, srcStride, dstY, dstCb, dstCr, dstYStride, dstCbStride, dstCrStride);
+}
+
+void toPseudoEntry(const char* name, SlotRef slot, Fmt f, Sampling s, const uint8_t* src, uint32_t w, uint32_t h,
+                   uint32_t srcStride, uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride, uint32_t dstCStride) {
+  Call op(name, slot, color::alignmentRule({src, dstY, dstC}, w, {srcStride, dstYStride, dstCStride}));
+  if (color::anyNull({src, dstY, dstC})) return op.reject("null image pointer");
+  if (!w || !h) return op.reject("zero width or height");
+  if (color::below(srcStride, uint64_t{w} * color::bytesOf(f))) return op.reject("source stride below the row size");
+  if (color::below(dstYStride, w)) return op.reject("luma stride below the width");
+  if (color::below(dstCStride, color::halfWidth(s) ? uint64_t{w} : 2 * uint64_t{w}))
+    return op.reject("chroma stride below the chroma row size");
+  op.run<PseudoFn>(src, w, h, srcStride, dstY, dstC, dstYStride, dstCStride);
+}
+
+}  // namespace
+}  // namespace hbx
+
+// ---- Row kernels ------------------------------------------------------------------------------
+// prefix##y, ##yuvp, ##yyuvp, ##yuv and ##yyuv of one source format, reference and vector.
+#define HBX_YCC_KERNEL(name, F, K, params, args)                                           \
+  extern "C" void name##C params { hbx::color::rgbToYccRow<hbx::color::Fmt::F, hbx::color::YccRow::K> args; } \
+  extern "C" void name##V params { hbx::vectorRow<hbx::color::Fmt::F, hbx::color::YccRow::K> args; }
+#define HBX_YCC_KERNELS(prefix, F)                                                                                  \
+  HBX_YCC_KERNEL(prefix##y, F, Luma, (const uint8_t* s, uint8_t* y, int32_t n), (s, y, nullptr, nullptr, n))       \
+  HBX_YCC_KERNEL(prefix##yuvp, F, Planar, (const uint8_t* s, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n),     \
+                 (s, y, cb, cr, n))                                                                                  \
+  HBX_YCC_KERNEL(prefix##yyuvp, F, PlanarPairs, (const uint8_t* s, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n), \
+                 (s, y, cb, cr, n))                                                                                  \
+  HBX_YCC_KERNEL(prefix##yuv, F, Interleaved, (const uint8_t* s, uint8_t* y, uint8_t* c, int32_t n),               \
+                 (s, y, c, nullptr, n))                                                                              \
+  HBX_YCC_KERNEL(prefix##yyuv, F, InterleavedPairs, (const uint8_t* s, uint8_t* y, uint8_t* c, int32_t n),         \
+                 (s, y, c, nullptr, n))
+HBX_YCC_KERNELS(rgb5652, Rgb565)
+HBX_YCC_KERNELS(rgb8882, Rgb888)
+HBX_YCC_KERNELS(rgba88882, Rgba8888)
+
+// ---- Reference implementations and entry points ----------------------------------------------
+#define HBX_PLANAR_PARAMS                                                                                     \
+  const uint8_t *src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t *dstY, uint8_t *dstCb, uint8_t *dstCr, \
+      uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride
+#define HBX_PLANAR_ARGS src, w, h, srcStride, dstY, dstCb, dstCr, dstYStride, dstCbStride, dstCrStride
+#define HBX_PSEUDO_PARAMS \
+  const uint8_t *src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t *dstY, uint8_t *dstC, uint32_t dstYStride, uint32_t dstCStride
+#define HBX_PSEUDO_ARGS src, w, h, srcStride, dstY, dstC, dstYStride, dstCStride
+
+// name, source format, sampling, the kernel pointer of the chroma rows, the luma-row pointer (4:2:0).
+#define HBX_TO_PLANAR(name, F, S, rowKernel, lumaKernel)                                                            \
+  extern "C" void name##C(HBX_PLANAR_PARAMS) {                                                                      \
+    hbx::toPlanar(hbx::color::Fmt::F, hbx::color::Sampling::S, &rowKernel, lumaKernel, HBX_PLANAR_ARGS);           \
+  }                                                                                                                 \
+  HBX_API void name(HBX_PLANAR_PARAMS) {                                                                            \
+    hbx::toPlanarEntry(__func__, hbx::slot::name, hbx::color::Fmt::F, hbx::color::Sampling::S, HBX_PLANAR_ARGS);   \
+  }
+#define HBX_TO_PSEUDO(name, F, S, rowKernel, lumaKernel)                                                            \
+  extern "C" void name##C(HBX_PSEUDO_PARAMS) {                                                                      \
+    hbx::toPseudo(hbx::color::Fmt::F, hbx::color::Sampling::S, &rowKernel, lumaKernel, HBX_PSEUDO_ARGS);           \
+  }                                                                                                                 \
+  HBX_API void name(HBX_PSEUDO_PARAMS) {                                                                            \
+    hbx::toPseudoEntry(__func__, hbx::slot::name, hbx::color::Fmt::F, hbx::color::Sampling::S, HBX_PSEUDO_ARGS);   \
+  }
+
+HBX_TO_PLANAR(hbxColorRGB565ToYCbCr444Planaru8, Rgb565, S444, rgb5652yuvp_, nullptr)
+HBX_TO_PLANAR(hbxColorRGB565ToYCbCr422Planaru8, Rgb565, S422, rgb5652yyuvp_, nullptr)
+HBX_TO_PLANAR(hbxColorRGB565ToYCbCr420Planaru8, Rgb565, S420, rgb5652yyuvp_, &rgb5652y_)
+HBX_TO_PLANAR(hbxColorRGB888ToYCbCr444Planaru8, Rgb888, S444, rgb8882yuvp_, nullptr)
+HBX_TO_PLANAR(hbxColorRGB888ToYCbCr422Planaru8, Rgb888, S422, rgb8882yyuvp_, nullptr)
+HBX_TO_PLANAR(hbxColorRGB888ToYCbCr420Planaru8, Rgb888, S420, rgb8882yyuvp_, &rgb8882y_)
+HBX_TO_PLANAR(hbxColorRGBA8888ToYCbCr444Planaru8, Rgba8888, S444, rgba88882yuvp_, nullptr)
+HBX_TO_PLANAR(hbxColorRGBA8888ToYCbCr422Planaru8, Rgba8888, S422, rgba88882yyuvp_, nullptr)
+HBX_TO_PLANAR(hbxColorRGBA8888ToYCbCr420Planaru8, Rgba8888, S420, rgba88882yyuvp_, &rgba88882y_)
+HBX_TO_PSEUDO(hbxColorRGB565ToYCbCr444PseudoPlanaru8, Rgb565, S444, rgb5652yuv_, nullptr)
+HBX_TO_PSEUDO(hbxColorRGB565ToYCbCr422PseudoPlanaru8, Rgb565, S422, rgb5652yyuv_, nullptr)
+HBX_TO_PSEUDO(hbxColorRGB565ToYCbCr420PseudoPlanaru8, Rgb565, S420, rgb5652yyuv_, &rgb5652y_)
+HBX_TO_PSEUDO(hbxColorRGB888ToYCbCr444PseudoPlanaru8, Rgb888, S444, rgb8882yuv_, nullptr)
+HBX_TO_PSEUDO(hbxColorRGB888ToYCbCr422PseudoPlanaru8, Rgb888, S422, rgb8882yyuv_, nullptr)
+HBX_TO_PSEUDO(hbxColorRGB888ToYCbCr420PseudoPlanaru8, Rgb888, S420, rgb8882yyuv_, &rgb8882y_)
+HBX_TO_PSEUDO(hbxColorRGBA8888ToYCbCr444PseudoPlanaru8, Rgba8888, S444, rgba88882yuv_, nullptr)
+HBX_TO_PSEUDO(hbxColorRGBA8888ToYCbCr422PseudoPlanaru8, Rgba8888, S422, rgba88882yyuv_, nullptr)
+HBX_TO_PSEUDO(hbxColorRGBA8888ToYCbCr420PseudoPlanaru8, Rgba8888, S420, rgba88882yyuv_, &rgba88882y_)
+
+#endif  // HWY_ONCE
