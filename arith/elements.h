@@ -186,3 +186,20 @@ inline const char* imageFault(std::initializer_list<PlaneArg> planes, uint32_t w
 }
 
 }  // namespace hbx::arith
+
+namespace hbx::arith {
+// ---- Sums and differences ---------------------------------------------------------------------
+// `sat` is the policy: saturate, else keep the low bits.
+inline bool badPolicy(int32_t policy) { return policy != HBX_OVERFLOW_WRAP && policy != HBX_OVERFLOW_SATURATE; }
+inline uint16_t addU8U16(uint8_t a, uint8_t b) { return static_cast<uint16_t>(a + b); }
+inline int16_t addS16Clamped(int16_t a, int16_t b) { return clampS16(a + b); }
+inline float addF32(float a, float b) { return a + b; }
+inline uint16_t mulU8U16(uint8_t a, uint8_t b) { return static_cast<uint16_t>(uint32_t{a} * b); }
+inline float mulF32(float a, float b) { return a * b; }
+inline uint8_t addU8(uint8_t a, uint8_t b, bool sat) { return static_cast<uint8_t>(sat ? std::min(a + b, 255) : a + b); }
+inline int16_t addS16(int16_t a, int16_t b, bool sat) { return sat ? clampS16(a + b) : wrapS16(static_cast<uint32_t>(a + b)); }
+inline uint16_t addU16U8(uint16_t a, uint8_t b, bool sat) { return static_cast<uint16_t>(sat ? std::min(a + b, 65535) : a + b); }
+inline uint8_t subU8(uint8_t a, uint8_t b, bool sat) { return static_cast<uint8_t>(sat ? std::max(a - b, 0) : a - b); }
+inline int16_t subS16(int16_t a, int16_t b, bool sat) { return sat ? clampS16(a - b) : wrapS16(static_cast<uint32_t>(a - b)); }
+inline int16_t subU8S16(uint8_t a, uint8_t b) { return static_cast<int16_t>(a - b); }
+}  // namespace hbx::arith

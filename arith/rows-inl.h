@@ -26,6 +26,46 @@ HWY_INLINE void spanRow(size_t n, size_t step, const Body& body, const Tail& tai
   for (; x < n; ++x) tail(x);
 }
 
+// An element-wise operation for the row walkers: `vec` handles `step` elements from the given
+// row positions, `one` a single element (the reference formula).
+template <class V, class S>
+struct ElementOp {
+  size_t step;
+  V vec;
+  S one;
+};
+template <class V, class S>
+ElementOp(size_t, V, S) -> ElementOp<V, S>;
+
+// dst = op(src1, src2) over n elements per row.
+template <class A, class B, class D, class Op>
+HWY_INLINE void mapRows(const A* src1, uint32_t stride1, const B* src2, uint32_t stride2, D* dst, uint32_t dstStride,
+                        size_t n, uint32_t h, const Op& op) {
+  const auto a = arith::in(src1, stride1);
+  const auto b = arith::in(src2, stride2);
+  const auto o = arith::out(dst, dstStride);
+  for (uint32_t y = 0; y < h; ++y) {
+    const A* ra = a.row(y);
+    const B* rb = b.row(y);
+    D* ro = o.row(y);
+    spanRow(
+        n, op.step, [&](size_t x) HWY_ATTR { op.vec(ra + x, rb + x, ro + x); },
+        [&](size_t x) { o.put(y, x, op.one(a.at(y, x), b.at(y, x))); });
+  }
+}
+// dst = op(src) over n elements per row.
+template <class A, class D, class Op>
+HWY_INLINE void mapRows(const A* src, uint32_t stride, D* dst, uint32_t dstStride, size_t n, uint32_t h, const Op& op) {
+  const auto a = arith::in(src, stride);
+  const auto o = arith::out(dst, dstStride);
+  for (uint32_t y = 0; y < h; ++y) {
+    const A* ra = a.row(y);
+    D* ro = o.row(y);
+    spanRow(
+        n, op.step, [&](size_t x) HWY_ATTR { op.vec(ra + x, ro + x); }, [&](size_t x) { o.put(y, x, op.one(a.at(y, x))); });
+  }
+}
+
 // The scale-factor rule on 32-bit lanes (see arith::Scale): left shift, or add and shift right
 // (arithmetic for signed lanes, logical for unsigned ones); counts of 32 or more clear the
 // lanes, except that an arithmetic shift leaves the sign.
@@ -84,6 +124,51 @@ HWY_INLINE hn::Vec<DW> widenHi(DW dw, V v) {
   const hn::Twice<hn::Rebind<hn::TFromV<V>, DW>> dn;
   return hn::PromoteTo(dw, hn::UpperHalf(hn::Half<decltype(dn)>(), v));
 }
+
+// u8 (op) u8 into u16 lanes, exact: the lane operation on both widened halves.
+template <class Lane, class One>
+HWY_INLINE void widenedU8Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const uint8_t* s2, uint32_t st2,
+                              uint16_t* d, uint32_t sd, Lane lane, One one) {
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Repartition<uint16_t, decltype(d8)> d16;
+  const size_t n16 = hn::Lanes(d16);
+  mapRows(s1, st1, s2, st2, d, sd, w, h,
+          ElementOp{hn::Lanes(d8),
+                    [&](const uint8_t* a, const uint8_t* b, uint16_t* o) HWY_ATTR {
+                      const auto va = hn::LoadU(d8, a), vb = hn::LoadU(d8, b);
+                      hn::StoreU(lane(widenLo(d16, va), widenLo(d16, vb)), d16, o);
+                      hn::StoreU(lane(widenHi(d16, va), widenHi(d16, vb)), d16, o + n16);
+                    },
+                    one});
+}
+
+// s16 x s16 products scaled and then saturated or wrapped to s16, in order.
+template <class D16>
+HWY_INLINE hn::Vec<D16> scaledProductS16(D16 d16, hn::Vec<D16> a, hn::Vec<D16> b,
+                                         const VScale<hn::Repartition<int32_t, D16>>& k, bool sat) {
+  const hn::Repartition<int32_t, D16> d32;
+  const hn::Repartition<uint32_t, D16> du32;
+  const hn::Repartition<uint16_t, D16> du16;
+  auto lo = hn::Mul(widenLo(d32, a), widenLo(d32, b));
+  auto hi = hn::Mul(widenHi(d32, a), widenHi(d32, b));
+  lo = k.right ? k.rightOf(lo) : k.left(lo);
+  hi = k.right ? k.rightOf(hi) : k.left(hi);
+  if (sat) return saturateToI16(d16, lo, hi);
+  return hn::BitCast(d16, truncateToU16(du16, hn::BitCast(du32, lo), hn::BitCast(du32, hi)));
+}
+
+// u8 x u8 products (exact in 16 bits) as four u32 vectors in order, scaled.
+template <class D8>
+struct ScaledProductsU8 {
+  hn::Vec<hn::Repartition<uint32_t, D8>> v[4];
+  HWY_INLINE ScaledProductsU8(D8, hn::Vec<D8> a, hn::Vec<D8> b, const VScale<hn::Repartition<uint32_t, D8>>& k) {
+    const hn::Repartition<uint16_t, D8> d16;
+    const hn::Repartition<uint32_t, D8> d32;
+    const auto lo = hn::Mul(widenLo(d16, a), widenLo(d16, b)), hi = hn::Mul(widenHi(d16, a), widenHi(d16, b));
+    v[0] = widenLo(d32, lo), v[1] = widenHi(d32, lo), v[2] = widenLo(d32, hi), v[3] = widenHi(d32, hi);
+    for (auto& x : v) x = k.right ? k.rightOf(x) : k.left(x);
+  }
+};
 
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
