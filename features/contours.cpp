@@ -97,8 +97,9 @@ class Scan {
       uint8_t* row = img + size_t{y} * stride;
       uint8_t prev = 0, last = 0;
       for (uint32_t x = 1; x < w; ++x) {
+        x = skipRun(row, x, w, prev);
+        if (x == w) break;
         const uint8_t p = row[x];
-        if (p == prev) continue;
         if (p == 1 && prev == 0) {
           if (M == Mode::External && static_cast<int8_t>(last) > 0) {
             prev = last = p;  // inside an object already reported
@@ -123,6 +124,18 @@ class Scan {
   }
 
  private:
+  // The first x' >= x below w whose pixel differs from v, or w; eight pixels at a time
+  // through the long runs of background and object interior.
+  static uint32_t skipRun(const uint8_t* row, uint32_t x, uint32_t w, uint8_t v) {
+    const uint64_t run = 0x0101010101010101ull * v;
+    for (uint64_t word; x + 8 <= w; x += 8) {
+      std::memcpy(&word, row + x, 8);
+      if (word != run) break;
+    }
+    while (x < w && row[x] == v) ++x;
+    return x;
+  }
+
   int32_t* record(uint32_t c) { return o_.hierarchy + size_t{c} * 4; }
 
   // Appends contour c to the top-level chain; returns the field of another record that now names c.

@@ -121,6 +121,16 @@ TEST(ContourHandle, HoldsNeighbourOffsetsTwiceFromTheAlignedAllocator) {
   hbxtest::LogCapture log;
   hbxFindContoursDelete(nullptr);
   EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u);
+
+  hbxtest::atEachLevel(hbx::slot::hbxFindContoursAllocate, [](int level) {
+    hbxtest::setLevel(hbx::slot::hbxFindContoursDelete, level);
+    hbxContourHandle* h = hbxFindContoursAllocate(32);
+    ASSERT_NE(h, nullptr) << "level " << level;
+    EXPECT_EQ(h->offsets[14], 32);
+    hbxFindContoursDelete(h);
+    EXPECT_EQ(heapprobe::alignLive(), 0u) << "level " << level;
+  });
+  hbxSetOperationMode(HBX_OP_EXT_REFERENCE);
 }
 
 // Independent model of the binarising step.
