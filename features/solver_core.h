@@ -29,6 +29,11 @@ struct ScalarOps {
   static void divide(float* y, float d, size_t n) {
     for (size_t k = 0; k < n; ++k) y[k] /= d;
   }
+  static double dotd(const double* a, const double* b, size_t n) {
+    double s = 0.0;
+    for (size_t k = 0; k < n; ++k) s += a[k] * b[k];
+    return s;
+  }
   // p.p, q.q and p.q in double.
   static void gram(const float* p, const float* q, size_t n, double* pp, double* qq, double* pq) {
     double a = 0, b = 0, g = 0;
