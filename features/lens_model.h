@@ -58,10 +58,16 @@ inline int32_t project(const float* P, const float* c, const float* pt, float* c
   return z > 0.0f;
 }
 
+// The two points of pair k.
+inline const float* fromPoint(const hbxCorrespondenceSet* c, uint32_t k) {
+  return c->fromPts + size_t{c->pairIndices[k]} * c->fromPtStride;
+}
+inline const float* toPoint(const hbxCorrespondenceSet* c, uint32_t k) {
+  return c->toPts + size_t{c->pairIndices[k]} * c->toPtStride;
+}
+
 inline float affineError(const hbxCorrespondenceSet* s, const float* A, uint32_t k) {
-  const uint32_t i = s->pairIndices[k];
-  const float* p = s->fromPts + size_t{i} * s->fromPtStride;
-  const float* q = s->toPts + size_t{i} * s->toPtStride;
+  const float *p = fromPoint(s, k), *q = toPoint(s, k);
   const float ex = (A[2] + (A[0] * p[0] + A[1] * p[1])) - q[0];
   const float ey = (A[5] + (A[3] * p[0] + A[4] * p[1])) - q[1];
   return ex * ex + ey * ey;

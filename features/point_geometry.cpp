@@ -7,6 +7,7 @@
 #include <hwy/highway.h>
 
 #include "features/lens_model.h"
+#include "features/vector_ops.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -149,28 +150,18 @@ void AffineSums(const hbxCorrespondenceSet* s, float* sums) {
 
 // Squared errors of L pairs in lanes, then the inliers in pair order.
 int32_t AffineEvaluate(const hbxCorrespondenceSet* s, const float* A, float e, uint16_t* inliers, int32_t* count) {
-  const hn::ScalableTag<float> d;
-  const size_t L = hn::Lanes(d);
-  HWY_ALIGN float X[kMaxLanes], Y[kMaxLanes], U[kMaxLanes], V[kMaxLanes];
-  const auto a0 = hn::Set(d, A[0]), a1 = hn::Set(d, A[1]), a2 = hn::Set(d, A[2]);
-  const auto a3 = hn::Set(d, A[3]), a4 = hn::Set(d, A[4]), a5 = hn::Set(d, A[5]);
   *count = 0;
   int32_t result = 0;
-  const uint32_t n = s->numPairIndices;
-  uint32_t k = 0;
-  for (; k + L <= n; k += static_cast<uint32_t>(L)) {
-    for (size_t l = 0; l < L; ++l) {
-      const uint32_t i = s->pairIndices[k + l];
-      X[l] = s->fromPts[size_t{i} * s->fromPtStride], Y[l] = s->fromPts[size_t{i} * s->fromPtStride + 1];
-      U[l] = s->toPts[size_t{i} * s->toPtStride], V[l] = s->toPts[size_t{i} * s->toPtStride + 1];
-    }
-    const auto x = hn::Load(d, X), y = hn::Load(d, Y);
-    const auto ex = hn::Sub(hn::Add(a2, hn::Add(hn::Mul(a0, x), hn::Mul(a1, y))), hn::Load(d, U));
-    const auto ey = hn::Sub(hn::Add(a5, hn::Add(hn::Mul(a3, x), hn::Mul(a4, y))), hn::Load(d, V));
-    hn::Store(hn::Add(hn::Mul(ex, ex), hn::Mul(ey, ey)), d, X);
-    for (size_t l = 0; l < L; ++l) result |= core::tallyInlier(X[l] < e, s->pairIndices[k + l], inliers, count);
-  }
-  for (; k < n; ++k) result |= core::tallyInlier(core::affineError(s, A, k) < e, s->pairIndices[k], inliers, count);
+  PairErrors(
+      s,
+      [&](auto d, auto x, auto y, auto u, auto v) {
+        const auto a = [&](int k) { return hn::Set(d, A[k]); };
+        const auto ex = hn::Sub(hn::Add(a(2), hn::Add(hn::Mul(a(0), x), hn::Mul(a(1), y))), u);
+        const auto ey = hn::Sub(hn::Add(a(5), hn::Add(hn::Mul(a(3), x), hn::Mul(a(4), y))), v);
+        return hn::Add(hn::Mul(ex, ex), hn::Mul(ey, ey));
+      },
+      [&](uint32_t k) { return core::affineError(s, A, k); },
+      [&](float err, uint32_t k) { result |= core::tallyInlier(err < e, s->pairIndices[k], inliers, count); });
   return result;
 }
 

@@ -29,6 +29,11 @@ struct ScalarOps {
   static void divide(float* y, float d, size_t n) {
     for (size_t k = 0; k < n; ++k) y[k] /= d;
   }
+  static double dotd(const double* a, const double* b, size_t n) {
+    double s = 0.0;
+    for (size_t k = 0; k < n; ++k) s += a[k] * b[k];
+    return s;
+  }
   // p.p, q.q and p.q in double.
   static void gram(const float* p, const float* q, size_t n, double* pp, double* qq, double* pq) {
     double a = 0, b = 0, g = 0;
@@ -126,9 +131,12 @@ int32_t lu(float* A, size_t nrhs, size_t N, const float* B, float* X) {
   float maxAbs = 0.0f;
   for (size_t i = 0; i < N; ++i) {
     float r = 0.0f;
-    for (size_t j = 0; j < N; ++j) r = std::fmax(r, std::fabs(A[i * N + j]));
+    for (size_t j = 0; j < N; ++j) {
+      const float v = std::fabs(A[i * N + j]);
+      r = v > r ? v : r;  // a NaN fails the pivot test later
+    }
     if (rowScale) rowScale[i] = r;
-    maxAbs = std::fmax(maxAbs, r);
+    maxAbs = r > maxAbs ? r : maxAbs;
   }
   int32_t status = HBX_OK;
   for (size_t k = 0; k < N && status == HBX_OK; ++k) {
@@ -152,7 +160,8 @@ int32_t lu(float* A, size_t nrhs, size_t N, const float* B, float* X) {
       const float f = A[i * N + k] / pivot;
       A[i * N + k] = f;
       Ops::axpy(A + i * N + k + 1, f, A + k * N + k + 1, N - k - 1);
-      Ops::axpy(X + i * nrhs, f, X + k * nrhs, nrhs);
+      if (nrhs == 1) X[i] -= f * X[k];
+      else Ops::axpy(X + i * nrhs, f, X + k * nrhs, nrhs);
     }
   }
   if (rowScale != small) std::free(rowScale);
@@ -161,6 +170,12 @@ int32_t lu(float* A, size_t nrhs, size_t N, const float* B, float* X) {
     return status;
   }
   for (size_t i = N; i-- > 0;) {
+    if (nrhs == 1) {  // the same subtractions in the same order, without the row calls
+      float v = X[i];
+      for (size_t j = i + 1; j < N; ++j) v -= A[i * N + j] * X[j];
+      X[i] = v / A[i * N + i];
+      continue;
+    }
     for (size_t j = i + 1; j < N; ++j) Ops::axpy(X + i * nrhs, A[i * N + j], X + j * nrhs, nrhs);
     Ops::divide(X + i * nrhs, A[i * N + i], nrhs);
   }

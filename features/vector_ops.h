@@ -1,6 +1,6 @@
 // Highway row kernels for the solvers of solver_core.h, included once per target (after
-// hwy/highway.h). axpy, divide and rotate round each element exactly as ScalarOps does; dot and
-// gram sum in vector lanes.
+// hwy/highway.h). axpy, divide and rotate round each element exactly as ScalarOps does; dot,
+// dotd and gram sum in vector lanes.
 #if defined(HBX_FEATURES_VECTOR_OPS_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef HBX_FEATURES_VECTOR_OPS_H_
 #undef HBX_FEATURES_VECTOR_OPS_H_
@@ -10,17 +10,20 @@
 
 #include <cstddef>
 
+#include "features/lens_model.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 struct VecOps {
-  static float dot(const float* a, const float* b, size_t n) {
-    const hn::ScalableTag<float> d;
+  template <class T>
+  static T dotT(const T* a, const T* b, size_t n) {
+    const hn::ScalableTag<T> d;
     const size_t L = hn::Lanes(d);
     size_t k = 0;
-    float s = 0.0f;
+    T s = 0;
     if (n >= L) {
       auto acc = hn::Zero(d);
       for (; k + L <= n; k += L) acc = hn::MulAdd(hn::LoadU(d, a + k), hn::LoadU(d, b + k), acc);
@@ -29,6 +32,8 @@ struct VecOps {
     for (; k < n; ++k) s += a[k] * b[k];
     return s;
   }
+  static float dot(const float* a, const float* b, size_t n) { return dotT(a, b, n); }
+  static double dotd(const double* a, const double* b, size_t n) { return dotT(a, b, n); }
   static void axpy(float* y, float a, const float* x, size_t n) {
     const hn::ScalableTag<float> d;
     const size_t L = hn::Lanes(d);
@@ -85,6 +90,26 @@ struct VecOps {
     }
   }
 };
+
+// Squared errors of the pairs of c, L at a time: lanes(d, X, Y, U, V) gives them for L pairs,
+// scalar(k) for one pair of the tail; each goes to visit(error, k) in pair order.
+template <class Lanes, class Scalar, class Visit>
+void PairErrors(const hbxCorrespondenceSet* c, Lanes lanes, Scalar scalar, Visit visit) {
+  const hn::ScalableTag<float> d;
+  const size_t L = hn::Lanes(d);
+  HWY_ALIGN float X[HWY_MAX_BYTES / 4], Y[HWY_MAX_BYTES / 4], U[HWY_MAX_BYTES / 4], V[HWY_MAX_BYTES / 4];
+  const uint32_t n = c->numPairIndices;
+  uint32_t k = 0;
+  for (; k + L <= n; k += static_cast<uint32_t>(L)) {
+    for (size_t l = 0; l < L; ++l) {
+      const float *p = core::fromPoint(c, k + static_cast<uint32_t>(l)), *q = core::toPoint(c, k + static_cast<uint32_t>(l));
+      X[l] = p[0], Y[l] = p[1], U[l] = q[0], V[l] = q[1];
+    }
+    hn::Store(lanes(d, hn::Load(d, X), hn::Load(d, Y), hn::Load(d, U), hn::Load(d, V)), d, X);
+    for (size_t l = 0; l < L; ++l) visit(X[l], k + static_cast<uint32_t>(l));
+  }
+  for (; k < n; ++k) visit(scalar(k), k);
+}
 
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx

@@ -143,6 +143,50 @@ int32_t hbxGeomProjectPoint3x1f32(const float* P, const float* calibration, cons
 void hbxGeomProjectPoint3xNf32(const float* P, const float* calibration, const float* points, uint32_t pointStride,
                                uint32_t n, float* camera, float* image, uint32_t outStride, int32_t* flags);
 
+/* ---- Homographies ----------------------------------------------------------------------
+ *
+ * H is 3 x 3, row-major, mapping a source point (X, Y) to the target (u, v) = (h0 X + h1 Y + h2,
+ * h3 X + h4 Y + h5) / w with w = (h6 X + h7 Y) + h8; scaled so that h8 = 1 where it can be.
+ *
+ * Fit: normalised direct linear transform (both point sets moved to their centroid and scaled to
+ * a mean distance of sqrt(2)), least squares over all pairs through the smallest eigenvector of
+ * the 9 x 9 normal matrix, in double. Pairs that do not fix a homography (fewer than 4, or
+ * degenerate: e.g. three of four points on a line, all points on one line) give H all zeros.
+ * Vector level: the normal matrix sums in vector lanes; H within 1e-6 relative of the reference
+ * on well-spread pairs. */
+void hbxGeomHomographyFitf32(const hbxCorrespondenceSet* pairs, float* H);
+/* The same with a weight per pair (weights[k] for pair k; null: all 1). Pairs with a weight of
+ * 0, below 0 or NaN are left out. Returns HBX_OK, HBX_NO_SOLUTION (H all zeros) for pairs that
+ * do not fix a homography, HBX_BAD_ARGUMENT for a null record, H or point array, fewer than 4
+ * pairs or a point stride below 2. */
+int32_t hbxGeomHomographyFitf32_v2(const hbxCorrespondenceSet* pairs, float* H, const float* weights);
+
+/* RANSAC: samples of 4 distinct points (a fixed-seed generator, so results repeat), inliers by
+ * squared transfer error below maxSqError, at most maxIterations samples (0: 2000; the first
+ * revision always 2000) and fewer once 99.5 % confidence of an outlier-free sample is reached;
+ * then the fit above over the best sample's inliers. Returns HBX_OK, HBX_NO_SOLUTION (H all
+ * zeros) when no sample reaches 4 inliers or fewer than 4 distinct points are listed,
+ * HBX_BAD_ARGUMENT for a null record or H, fewer than 4 pairs, a null point array or a
+ * maxSqError not above 0. */
+int32_t hbxGeomHomographyRobustFitf32(const hbxCorrespondenceSet* pairs, float* H, float maxSqError);
+int32_t hbxGeomHomographyRobustFitf32_v2(const hbxCorrespondenceSet* pairs, float* H, float maxSqError,
+                                         uint32_t maxIterations);
+
+/* As the affine evaluation, with the squared transfer error (u - U)^2 + (v - V)^2 of H (a pair
+ * with w = 0 is an outlier). Returns 0 when every pair is an inlier, -1 otherwise and when
+ * rejected (a null pointer, maxSqError below 0 or NaN). The second revision also writes the
+ * sum of the inliers' squared errors (in pair order) to *sumSqError. Every level matches the
+ * reference bit for bit. */
+int32_t hbxGeomHomographyEvaluatef32(const hbxCorrespondenceSet* pairs, const float* H, float maxSqError,
+                                     uint16_t* inlierIndices, int32_t* numInliers);
+int32_t hbxGeomHomographyEvaluatef32_v2(const hbxCorrespondenceSet* pairs, const float* H, float maxSqError,
+                                        uint16_t* inlierIndices, int32_t* numInliers, float* sumSqError);
+
+/* The homography (h8 = 1) that maps the four source points (x, y pairs) onto the four
+ * destination points, solved in double; all zeros when three points of either side lie on a
+ * line. */
+void hbxGetPerspectiveTransformf32(const float* src, const float* dst, float* transform);
+
 #ifdef __cplusplus
 }
 #endif
