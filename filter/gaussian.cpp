@@ -7,6 +7,8 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include <type_traits>
+
 #include "filter/common.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -148,21 +150,20 @@ static_assert(kW11.v[0] == 1 && kW11.v[60] == 63504 && total(kW11.v, 121) == 104
 static_assert(total(kW5.v, 25) == 256);
 
 // The weighted mean of the taps of (x, y) inside the image: division toward zero, which
-// rounds down for the non-negative 8-bit sums.
+// rounds down for the non-negative 8-bit sums. 32-bit sums except for 32-bit pixels.
 template <class T>
 T inImageMean(const T* src, uint32_t w, uint32_t h, uint32_t stride, int64_t x, int64_t y, int r, const int32_t* k) {
-  int64_t s = 0, n = 0;
+  using A = std::conditional_t<sizeof(T) == 4, int64_t, int32_t>;
   const int K = 2 * r + 1;
-  for (int dy = -r; dy <= r; ++dy) {
-    const int64_t yy = y + dy;
-    if (yy < 0 || yy >= h) continue;
-    const T* row = rowOf(src, stride, yy);
-    for (int dx = -r; dx <= r; ++dx) {
-      const int64_t xx = x + dx;
-      if (xx < 0 || xx >= w) continue;
-      const int32_t wt = k[(dy + r) * K + dx + r];
-      s += static_cast<int64_t>(wt) * row[xx];
-      n += wt;
+  const int64_t y0 = std::max<int64_t>(-r, -y), y1 = std::min<int64_t>(r, h - 1 - y);
+  const int64_t x0 = std::max<int64_t>(-r, -x), x1 = std::min<int64_t>(r, w - 1 - x);
+  A s = 0, n = 0;
+  for (int64_t dy = y0; dy <= y1; ++dy) {
+    const T* row = rowOf(src, stride, y + dy) + x;
+    const int32_t* kr = k + (dy + r) * K + r;
+    for (int64_t dx = x0; dx <= x1; ++dx) {
+      s += static_cast<A>(kr[dx]) * row[dx];
+      n += kr[dx];
     }
   }
   return static_cast<T>(s / n);

@@ -30,34 +30,55 @@ HWY_INLINE V Median3(V a, V b, V c) {
   return hn::Max(hn::Min(a, b), hn::Min(hn::Max(a, b), c));
 }
 
-// Rows 1 to h-2, columns 1 to w-2: sort each of the three columns, then the median is the
-// median of the largest low, the middle middle and the smallest high.
-void Median3x3Interior(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t ds) {
+// Each column's three taps sorted once into lo, mid and hi (a chunk of a row at a time);
+// the median is then the median of the largest low, the middle middle and the smallest high
+// of three neighbouring columns. With `replicate` every pixel is computed (rows clamped,
+// edge columns repeated), otherwise rows 1 to h-2 and columns 1 to w-2.
+void Median3x3Rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t ds, bool replicate) {
   const hn::ScalableTag<uint8_t> d;
   const hn::CappedTag<uint8_t, 1> d1;
   const size_t N = hn::Lanes(d);
-  for (uint32_t y = 1; y + 1 < h; ++y) {
-    const uint8_t* r0 = src + static_cast<size_t>(y - 1) * ss;
-    const uint8_t* r1 = r0 + ss;
-    const uint8_t* r2 = r1 + ss;
+  const uint32_t e = replicate ? 0 : 1;  // rows and columns left at each edge
+  if (w < 2 * e + 1 || h < 2 * e + 1) return;
+  HWY_ALIGN uint8_t lo[kChunk + 2], mid[kChunk + 2], hi[kChunk + 2];
+  for (uint32_t y = e; y + e < h; ++y) {
+    const uint8_t* r0 = src + static_cast<size_t>(filter::clampIndex(int64_t{y} - 1, h)) * ss;
+    const uint8_t* r1 = src + static_cast<size_t>(y) * ss;
+    const uint8_t* r2 = src + static_cast<size_t>(filter::clampIndex(int64_t{y} + 1, h)) * ss;
     uint8_t* out = dst + static_cast<size_t>(y) * ds;
-    auto one = [&](auto dd, size_t x) {
-      using V = decltype(hn::Zero(dd));
-      V lo[3], mid[3], hi[3];
-      for (int k = 0; k < 3; ++k) {
-        lo[k] = hn::LoadU(dd, r0 + x - 1 + k);
-        mid[k] = hn::LoadU(dd, r1 + x - 1 + k);
-        hi[k] = hn::LoadU(dd, r2 + x - 1 + k);
-        Sort3(lo[k], mid[k], hi[k]);
+    for (uint32_t x0 = e; x0 + e < w; x0 += kChunk) {
+      const size_t L = std::min<size_t>(kChunk, w - e - x0);
+      // Buffer entry i holds column x0 - 1 + i; those outside the image repeat the edge.
+      const int64_t first = int64_t{x0} - 1;
+      const int64_t cLo = std::max<int64_t>(0, first), cHi = std::min<int64_t>(w, int64_t{x0} + L + 1);
+      const size_t n = static_cast<size_t>(cHi - cLo), off = static_cast<size_t>(cLo - first);
+      auto sortColumns = [&](auto dd, size_t i) {
+        auto a = hn::LoadU(dd, r0 + cLo + i), b = hn::LoadU(dd, r1 + cLo + i), c = hn::LoadU(dd, r2 + cLo + i);
+        Sort3(a, b, c);
+        hn::StoreU(a, dd, lo + off + i);
+        hn::StoreU(b, dd, mid + off + i);
+        hn::StoreU(c, dd, hi + off + i);
+      };
+      auto median = [&](auto dd, size_t i) {
+        const auto maxLo = hn::Max(hn::Max(hn::LoadU(dd, lo + i), hn::LoadU(dd, lo + i + 1)), hn::LoadU(dd, lo + i + 2));
+        const auto minHi = hn::Min(hn::Min(hn::LoadU(dd, hi + i), hn::LoadU(dd, hi + i + 1)), hn::LoadU(dd, hi + i + 2));
+        const auto midMid = Median3(hn::LoadU(dd, mid + i), hn::LoadU(dd, mid + i + 1), hn::LoadU(dd, mid + i + 2));
+        hn::StoreU(Median3(maxLo, midMid, minHi), dd, out + x0 + i);
+      };
+      if (n >= N) {
+        ForVectors(n, N, [&](size_t i) { sortColumns(d, i); });
+      } else {
+        for (size_t i = 0; i < n; ++i) sortColumns(d1, i);
       }
-      const V maxLo = hn::Max(hn::Max(lo[0], lo[1]), lo[2]);
-      const V minHi = hn::Min(hn::Min(hi[0], hi[1]), hi[2]);
-      hn::StoreU(Median3(maxLo, Median3(mid[0], mid[1], mid[2]), minHi), dd, out + x);
-    };
-    if (w >= N + 2) {
-      ForVectors(w - 2, N, [&](size_t i) { one(d, i + 1); });
-    } else {
-      for (size_t x = 1; x + 1 < w; ++x) one(d1, x);
+      for (uint8_t* b : {lo, mid, hi}) {
+        if (off) b[0] = b[1];
+        for (size_t i = off + n; i < L + 2; ++i) b[i] = b[off + n - 1];
+      }
+      if (L >= N) {
+        ForVectors(L, N, [&](size_t i) { median(d, i); });
+      } else {
+        for (size_t i = 0; i < L; ++i) median(d1, i);
+      }
     }
   }
 }
@@ -101,7 +122,7 @@ void median3x3Image(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uin
 }  // namespace
 
 namespace hbx {
-HWY_EXPORT(Median3x3Interior);
+HWY_EXPORT(Median3x3Rows);
 }
 
 extern "C" void hbxFilterMedian3x3u8C(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
@@ -118,10 +139,12 @@ extern "C" hbxStatus hbxFilterMedian3x3u8_v3C(const uint8_t* src, uint32_t w, ui
 extern "C" hbxStatus hbxFilterMedian3x3u8_v3V(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                               uint8_t* dst, uint32_t dstStride, uint32_t borderType,
                                               uint8_t borderValue) {
-  HWY_DYNAMIC_DISPATCH(hbx::Median3x3Interior)(src, w, h, srcStride, dst, dstStride);
-  hbx::filter::forEachBorderPixel(w, h, 1, [&](uint32_t x, uint32_t y) {
-    dst[static_cast<size_t>(y) * dstStride + x] = median3x3Pixel(src, w, h, srcStride, x, y, borderType, borderValue);
-  });
+  const bool replicate = borderType == HBX_BORDER_REPLICATE;
+  HWY_DYNAMIC_DISPATCH(hbx::Median3x3Rows)(src, w, h, srcStride, dst, dstStride, replicate);
+  if (!replicate)
+    hbx::filter::forEachBorderPixel(w, h, 1, [&](uint32_t x, uint32_t y) {
+      dst[static_cast<size_t>(y) * dstStride + x] = median3x3Pixel(src, w, h, srcStride, x, y, borderType, borderValue);
+    });
   return HBX_OK;
 }
 extern "C" void hbxFilterMedian3x3u8V(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
