@@ -39,37 +39,64 @@ HWY_INLINE Terms terms(V16 cb, V16 cr) {
   const DI16 di;
   const VI16 d = hn::Sub(hn::BitCast(di, cb), hn::Set(di, 128)), e = hn::Sub(hn::BitCast(di, cr), hn::Set(di, 128));
   const VI16 half = hn::Set(di, 128);
-  return {hn::Add(e, hn::ShiftRight<8>(hn::Add(hn::Mul(e, hn::Set(di, 103)), half))),
-          hn::Sub(hn::ShiftRight<8>(hn::Add(hn::Sub(hn::Mul(e, hn::Set(di, 73)), hn::Mul(d, hn::Set(di, 88))), half)), e),
-          hn::Add(hn::Add(d, d), hn::ShiftRight<8>(hn::Sub(half, hn::Mul(d, hn::Set(di, 58)))))};
+  return {hn::Add(e, hn::ShiftRight<8>(hn::Add(hn::Mul(e, weight(di, 103)), half))),
+          hn::Sub(hn::ShiftRight<8>(hn::Add(hn::Sub(hn::Mul(e, weight(di, 73)), hn::Mul(d, weight(di, 88))), half)), e),
+          hn::Add(hn::Add(d, d), hn::ShiftRight<8>(hn::Sub(half, hn::Mul(d, weight(di, 58)))))};
 }
 
-HWY_INLINE V16 sat8(VI16 v) {
-  const DI16 di;
-  return hn::BitCast(D16(), hn::Min(hn::Max(v, hn::Zero(di)), hn::Set(di, 255)));
+// sat(Y + t) for |t| <= 227 without leaving bytes: the positive and the negative part of t, one
+// of them 0, added and subtracted with saturation.
+struct Part {
+  V8 pos, neg;
+};
+HWY_INLINE void split(VI16 t, V16& pos, V16& neg) {
+  const VI16 p = hn::Max(t, hn::Zero(DI16()));
+  pos = hn::BitCast(D16(), p);
+  neg = hn::BitCast(D16(), hn::Sub(p, t));
+}
+// A term per pixel pair, copied into both bytes of its lane.
+HWY_INLINE Part shared(VI16 t) {
+  V16 p, n;
+  split(t, p, n);
+  const V16 twice = hn::Set(D16(), 0x0101);
+  return {hn::BitCast(D8(), hn::Mul(p, twice)), hn::BitCast(D8(), hn::Mul(n, twice))};
+}
+// A term per pixel, from the even and the odd pixels.
+HWY_INLINE Part perPixel(VI16 tEven, VI16 tOdd) {
+  V16 pe, ne, po, no;
+  split(tEven, pe, ne);
+  split(tOdd, po, no);
+  return {pairUp(pe, po), pairUp(ne, no)};
+}
+HWY_INLINE V8 apply(V8 y, const Part& t) { return hn::SaturatedSub(hn::SaturatedAdd(y, t.pos), t.neg); }
+
+template <Fmt D>
+HWY_INLINE void convert(const uint8_t* y, const Part& r, const Part& g, const Part& b, uint8_t* dst) {
+  const D8 d;
+  const V8 yv = hn::LoadU(d, y);
+  store<D>(d, Pixels{apply(yv, r), apply(yv, g), apply(yv, b), hn::Set(d, 0xFF)}, dst);
 }
 
-// One channel of Lanes(D8) pixels from the lumas of the even and odd pixels and their terms.
-HWY_INLINE V8 channel(V16 yEven, V16 yOdd, VI16 tEven, VI16 tOdd) {
-  const DI16 di;
-  return pairUp(sat8(hn::Add(hn::BitCast(di, yEven), tEven)), sat8(hn::Add(hn::BitCast(di, yOdd), tOdd)));
-}
-
+// One or two rows (y1 and d1 null for one) with the same chroma row: at 4:2:0 the chroma terms
+// serve both rows of a pair.
 template <ChromaRow L, Fmt D>
-void Row(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int32_t n) {
+void Rows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr, uint8_t* d0, uint8_t* d1, int32_t n) {
   const D8 d;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
   constexpr int B = color::bytesOf(D);
   int32_t x = 0;
   for (; x + N <= n; x += N) {
-    const V8 yv = hn::LoadU(d, y + x);
-    Terms te, to;
-    if constexpr (L == ChromaRow::PlanarPairs) {
-      const hn::Rebind<uint8_t, D16> dh;
-      te = to = terms(hn::PromoteTo(D16(), hn::LoadU(dh, cb + x / 2)), hn::PromoteTo(D16(), hn::LoadU(dh, cr + x / 2)));
-    } else if constexpr (L == ChromaRow::InterleavedPairs) {
-      const V8 pairs = hn::LoadU(d, cb + x);
-      te = to = terms(even(pairs), odd(pairs));
+    Part r, g, b;
+    if constexpr (L == ChromaRow::PlanarPairs || L == ChromaRow::InterleavedPairs) {
+      Terms t;
+      if constexpr (L == ChromaRow::PlanarPairs) {
+        const hn::Rebind<uint8_t, D16> dh;
+        t = terms(hn::PromoteTo(D16(), hn::LoadU(dh, cb + x / 2)), hn::PromoteTo(D16(), hn::LoadU(dh, cr + x / 2)));
+      } else {
+        const V8 pairs = hn::LoadU(d, cb + x);
+        t = terms(even(pairs), odd(pairs));
+      }
+      r = shared(t.r), g = shared(t.g), b = shared(t.b);
     } else {
       V8 vb, vr;
       if constexpr (L == ChromaRow::Planar) {
@@ -78,30 +105,32 @@ void Row(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, i
       } else {
         hn::LoadInterleaved2(d, cb + 2 * static_cast<size_t>(x), vb, vr);
       }
-      te = terms(even(vb), even(vr));
-      to = terms(odd(vb), odd(vr));
+      const Terms te = terms(even(vb), even(vr)), to = terms(odd(vb), odd(vr));
+      r = perPixel(te.r, to.r), g = perPixel(te.g, to.g), b = perPixel(te.b, to.b);
     }
-    const V16 ye = even(yv), yo = odd(yv);
-    const Pixels p{channel(ye, yo, te.r, to.r), channel(ye, yo, te.g, to.g), channel(ye, yo, te.b, to.b), hn::Set(d, 0xFF)};
-    store<D>(d, p, dst + static_cast<size_t>(x) * B);
+    convert<D>(y0 + x, r, g, b, d0 + static_cast<size_t>(x) * B);
+    if (y1) convert<D>(y1 + x, r, g, b, d1 + static_cast<size_t>(x) * B);
   }
   // x is even here, so the pair layouts resume at a pair.
   const size_t cx = L == ChromaRow::Planar || L == ChromaRow::InterleavedPairs ? x : L == ChromaRow::Interleaved ? 2 * size_t(x) : x / 2;
-  color::yccToRgbRow<L, D>(y + x, cb + cx, cr ? cr + cx : cr, dst + static_cast<size_t>(x) * B, n - x);
+  const uint8_t* crx = cr ? cr + cx : cr;
+  color::yccToRgbRow<L, D>(y0 + x, cb + cx, crx, d0 + static_cast<size_t>(x) * B, n - x);
+  if (y1) color::yccToRgbRow<L, D>(y1 + x, cb + cx, crx, d1 + static_cast<size_t>(x) * B, n - x);
 }
 
-using RowFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int32_t);
+using RowsFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int32_t);
 template <ChromaRow L>
-constexpr RowFn kRowsOf[] = {&Row<L, Fmt::Rgb565>, &Row<L, Fmt::Rgb888>, &Row<L, Fmt::Rgba8888>};
+constexpr RowsFn kRowsOf[] = {&Rows<L, Fmt::Rgb565>, &Rows<L, Fmt::Rgb888>, &Rows<L, Fmt::Rgba8888>};
 
 }  // namespace
 
-void YccToRgbRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int32_t n, int layout, int fmt) {
-  const RowFn* rows = layout == int(ChromaRow::Planar)        ? kRowsOf<ChromaRow::Planar>
-                      : layout == int(ChromaRow::PlanarPairs) ? kRowsOf<ChromaRow::PlanarPairs>
-                      : layout == int(ChromaRow::Interleaved) ? kRowsOf<ChromaRow::Interleaved>
-                                                              : kRowsOf<ChromaRow::InterleavedPairs>;
-  rows[fmt](y, cb, cr, dst, n);
+void YccToRgbRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr, uint8_t* d0, uint8_t* d1,
+                  int32_t n, int layout, int fmt) {
+  const RowsFn* rows = layout == int(ChromaRow::Planar)        ? kRowsOf<ChromaRow::Planar>
+                       : layout == int(ChromaRow::PlanarPairs) ? kRowsOf<ChromaRow::PlanarPairs>
+                       : layout == int(ChromaRow::Interleaved) ? kRowsOf<ChromaRow::Interleaved>
+                                                               : kRowsOf<ChromaRow::InterleavedPairs>;
+  rows[fmt](y0, y1, cb, cr, d0, d1, n);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -113,7 +142,7 @@ HWY_AFTER_NAMESPACE();
 #include "color/rules.h"
 
 namespace hbx {
-HWY_EXPORT(YccToRgbRow);
+HWY_EXPORT(YccToRgbRows);
 
 namespace {
 using color::ChromaRow;
@@ -148,45 +177,61 @@ HBX_PSEUDO_ROW(yyuv2bgr565, InterleavedPairs, Rgb565, HBX_PAIR_CHECK)
 HBX_PSEUDO_ROW(yyuv2bgr888, InterleavedPairs, Rgb888, HBX_PAIR_CHECK)
 HBX_PSEUDO_ROW(yyuv2bgra, InterleavedPairs, Rgba8888, HBX_PAIR_CHECK)
 
-template <ChromaRow L, Fmt D>
-void vectorPlanarRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int32_t n) {
-  HWY_DYNAMIC_DISPATCH(YccToRgbRow)(y, cb, cr, dst, n, int(L), int(D));
-}
-template <ChromaRow L, Fmt D>
-void vectorPseudoRow(const uint8_t* y, const uint8_t* cbcr, uint8_t* dst, int32_t n) {
-  HWY_DYNAMIC_DISPATCH(YccToRgbRow)(y, cbcr, nullptr, dst, n, int(L), int(D));
-}
+// The drivers hand one or two rows that share a chroma row to a `Rows` function: two at
+// 4:2:0 (y1 and d1 null for the last row of an odd height), one otherwise.
+using Rows = void (*)(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr, uint8_t* d0, uint8_t* d1,
+                      int32_t n);
+using PlanarKernel = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int32_t);
+using PseudoKernel = void (*)(const uint8_t*, const uint8_t*, uint8_t*, int32_t);
 
-// ---- Row drivers ----------------------------------------------------------------------------------
+template <PlanarKernel K>
+void planarRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr, uint8_t* d0, uint8_t* d1, int32_t n) {
+  K(y0, cb, cr, d0, n);
+  if (y1) K(y1, cb, cr, d1, n);
+}
+template <PseudoKernel K>
+void pseudoRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbcr, const uint8_t*, uint8_t* d0, uint8_t* d1, int32_t n) {
+  K(y0, cbcr, d0, n);
+  if (y1) K(y1, cbcr, d1, n);
+}
+template <ChromaRow L, Fmt D>
+void vectorRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const uint8_t* cr, uint8_t* d0, uint8_t* d1, int32_t n) {
+  HWY_DYNAMIC_DISPATCH(YccToRgbRows)(y0, y1, cb, cr, d0, d1, n, int(L), int(D));
+}
 
 using PlanarFn = void(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
                       uint8_t*, uint32_t);
 using PseudoFn = void(const uint8_t*, const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t);
-using PlanarRow = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int32_t);
-using PseudoRow = void (*)(const uint8_t*, const uint8_t*, uint8_t*, int32_t);
 
 // Smallest (and packed) chroma strides; a half-width chroma row holds (w + 1) / 2 samples.
 uint64_t planarChromaMin(Sampling s, uint32_t w) { return color::halfWidth(s) ? (uint64_t{w} + 1) >> 1 : w; }
 uint64_t pseudoChromaMin(Sampling s, uint32_t w) { return color::halfWidth(s) ? uint64_t{w} + (w & 1) : 2 * uint64_t{w}; }
 
-// Every destination row r with luma row r and chroma row r (r / 2 at 4:2:0).
-void planarToRgb(Sampling s, Fmt to, PlanarRow row, const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr,
-                 uint32_t w, uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst,
-                 uint32_t dstStride) {
-  const size_t ys = color::strideOr(srcYStride, w), ds = color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to));
-  const size_t cbs = color::strideOr(srcCbStride, planarChromaMin(s, w)), crs = color::strideOr(srcCrStride, planarChromaMin(s, w));
-  for (uint32_t r = 0; r < h; ++r) {
+// Destination row r from luma row r and chroma row r (r / 2 at 4:2:0); cr is null for a
+// pseudo-planar source.
+void toRgb(Sampling s, Rows rows, const uint8_t* srcY, const uint8_t* cb, const uint8_t* cr, size_t ys, size_t cbs,
+           size_t crs, uint8_t* dst, size_t ds, uint32_t w, uint32_t h) {
+  const uint32_t step = s == Sampling::S420 ? 2 : 1;
+  for (uint32_t r = 0; r < h; r += step) {
+    const bool two = step == 2 && r + 1 < h;
     const size_t k = color::chromaRowOf(s, r);
-    row(srcY + r * ys, srcCb + k * cbs, srcCr + k * crs, dst + r * ds, static_cast<int32_t>(w));
+    rows(srcY + r * ys, two ? srcY + (r + 1) * ys : nullptr, cb + k * cbs, cr ? cr + k * crs : nullptr, dst + r * ds,
+         two ? dst + (r + 1) * ds : nullptr, static_cast<int32_t>(w));
   }
 }
 
-void pseudoToRgb(Sampling s, Fmt to, PseudoRow row, const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
+void planarToRgb(Sampling s, Fmt to, Rows rows, const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
+                 uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst,
+                 uint32_t dstStride) {
+  toRgb(s, rows, srcY, srcCb, srcCr, color::strideOr(srcYStride, w), color::strideOr(srcCbStride, planarChromaMin(s, w)),
+        color::strideOr(srcCrStride, planarChromaMin(s, w)), dst,
+        color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to)), w, h);
+}
+
+void pseudoToRgb(Sampling s, Fmt to, Rows rows, const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
                  uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride) {
-  const size_t ys = color::strideOr(srcYStride, w), ds = color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to));
-  const size_t cs = color::strideOr(srcCStride, pseudoChromaMin(s, w));
-  for (uint32_t r = 0; r < h; ++r)
-    row(srcY + r * ys, srcC + color::chromaRowOf(s, r) * cs, dst + r * ds, static_cast<int32_t>(w));
+  toRgb(s, rows, srcY, srcC, nullptr, color::strideOr(srcYStride, w), color::strideOr(srcCStride, pseudoChromaMin(s, w)), 0,
+        dst, color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to)), w, h);
 }
 
 // ---- Entry points -----------------------------------------------------------------------------------
@@ -232,22 +277,22 @@ void pseudoToRgbEntry(const char* name, SlotRef slot, Sampling s, Fmt to, const 
 // and vector implementations and the entry point.
 #define HBX_FROM_PLANAR(name, S, D, kernel, L)                                                                       \
   extern "C" void name##C(HBX_PLANAR_PARAMS) {                                                                       \
-    hbx::planarToRgb(hbx::color::Sampling::S, hbx::color::Fmt::D, &hbx::kernel, HBX_PLANAR_ARGS);                   \
+    hbx::planarToRgb(hbx::color::Sampling::S, hbx::color::Fmt::D, &hbx::planarRows<&hbx::kernel>, HBX_PLANAR_ARGS);                   \
   }                                                                                                                  \
   extern "C" void name##V(HBX_PLANAR_PARAMS) {                                                                       \
     hbx::planarToRgb(hbx::color::Sampling::S, hbx::color::Fmt::D,                                                   \
-                     &hbx::vectorPlanarRow<hbx::color::ChromaRow::L, hbx::color::Fmt::D>, HBX_PLANAR_ARGS);          \
+                     &hbx::vectorRows<hbx::color::ChromaRow::L, hbx::color::Fmt::D>, HBX_PLANAR_ARGS);          \
   }                                                                                                                  \
   HBX_API void name(HBX_PLANAR_PARAMS) {                                                                             \
     hbx::planarToRgbEntry(__func__, hbx::slot::name, hbx::color::Sampling::S, hbx::color::Fmt::D, HBX_PLANAR_ARGS); \
   }
 #define HBX_FROM_PSEUDO(name, S, D, kernel, L)                                                                       \
   extern "C" void name##C(HBX_PSEUDO_PARAMS) {                                                                       \
-    hbx::pseudoToRgb(hbx::color::Sampling::S, hbx::color::Fmt::D, &hbx::kernel, HBX_PSEUDO_ARGS);                   \
+    hbx::pseudoToRgb(hbx::color::Sampling::S, hbx::color::Fmt::D, &hbx::pseudoRows<&hbx::kernel>, HBX_PSEUDO_ARGS);                   \
   }                                                                                                                  \
   extern "C" void name##V(HBX_PSEUDO_PARAMS) {                                                                       \
     hbx::pseudoToRgb(hbx::color::Sampling::S, hbx::color::Fmt::D,                                                   \
-                     &hbx::vectorPseudoRow<hbx::color::ChromaRow::L, hbx::color::Fmt::D>, HBX_PSEUDO_ARGS);          \
+                     &hbx::vectorRows<hbx::color::ChromaRow::L, hbx::color::Fmt::D>, HBX_PSEUDO_ARGS);          \
   }                                                                                                                  \
   HBX_API void name(HBX_PSEUDO_PARAMS) {                                                                             \
     hbx::pseudoToRgbEntry(__func__, hbx::slot::name, hbx::color::Sampling::S, hbx::color::Fmt::D, HBX_PSEUDO_ARGS); \
