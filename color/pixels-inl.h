@@ -69,6 +69,14 @@ HWY_INLINE void store(D8 d, const Pixels& px, uint8_t* p) {
   }
 }
 
+// A weight the compiler cannot see: GCC rewrites a vector multiply by a constant into a chain of
+// shifts and adds, which costs several times the multiply here.
+template <class D>
+HWY_INLINE hn::Vec<D> weight(D d, hn::TFromD<D> w) {
+  asm("" : "+r"(w));
+  return hn::Set(d, w);
+}
+
 // 16-bit lane k holds byte 2k (even) or byte 2k + 1 (odd) of v.
 HWY_INLINE V16 even(V8 v) { return hn::And(hn::BitCast(D16(), v), hn::Set(D16(), 0xFF)); }
 HWY_INLINE V16 odd(V8 v) { return hn::ShiftRight<8>(hn::BitCast(D16(), v)); }

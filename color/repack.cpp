@@ -25,6 +25,13 @@ void Row(const uint8_t* src, uint8_t* dst, int32_t n) {
   const px::D8 d;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
   int32_t x = 0;
+  if constexpr (S == Fmt::Rgba8888 && D == Fmt::Bgra8888) {
+    // Bytes 0 and 2 of every pixel trade places: one shuffle within each 16-byte block.
+    alignas(16) static constexpr uint8_t kSwap[16] = {2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};
+    const px::V8 swap = hn::LoadDup128(d, kSwap);
+    for (; x + N / 4 <= n; x += N / 4)
+      hn::StoreU(hn::TableLookupBytes(hn::LoadU(d, src + 4 * size_t(x)), swap), d, dst + 4 * size_t(x));
+  }
   for (; x + N <= n; x += N) {
     px::Pixels p = px::load<S>(d, src + static_cast<size_t>(x) * color::bytesOf(S));
     if constexpr (!(S == Fmt::Rgba8888 && D == Fmt::Bgra8888)) p.a = hn::Set(d, 0xFF);

@@ -24,8 +24,8 @@ using color::YccRow;
 // 29 c0 + 150 c1 + 77 c2 + 128 for pixels in 16-bit lanes: at most 65408, so it fits.
 HWY_INLINE V16 lumaSum(V16 c0, V16 c1, V16 c2) {
   const D16 d;
-  return hn::Add(hn::Add(hn::Mul(c0, hn::Set(d, 29)), hn::Mul(c1, hn::Set(d, 150))),
-                 hn::Add(hn::Mul(c2, hn::Set(d, 77)), hn::Set(d, 128)));
+  return hn::Add(hn::Add(hn::Mul(c0, weight(d, 29)), hn::Mul(c1, weight(d, 150))),
+                 hn::Add(hn::Mul(c2, weight(d, 77)), hn::Set(d, 128)));
 }
 
 HWY_INLINE V8 luma(const Pixels& p) {
@@ -40,7 +40,7 @@ HWY_INLINE V8 luma(const Pixels& p) {
 template <uint16_t wb, uint16_t wc>
 HWY_INLINE V16 chroma(V16 a, V16 b, V16 c) {
   const D16 d;
-  const V16 t = hn::Sub(hn::Sub(hn::Set(d, 32896), hn::Mul(b, hn::Set(d, wb))), hn::Mul(c, hn::Set(d, wc)));
+  const V16 t = hn::Sub(hn::Sub(hn::Set(d, 32896), hn::Mul(b, weight(d, wb))), hn::Mul(c, weight(d, wc)));
   return hn::ShiftRight<8>(hn::SaturatedAdd(t, hn::ShiftLeft<7>(a)));
 }
 HWY_INLINE V16 cb16(V16 c0, V16 c1, V16 c2) { return chroma<85, 43>(c0, c1, c2); }

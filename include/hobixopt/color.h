@@ -98,6 +98,62 @@ HBX_API void hbxColorRGBA8888ToBGR565u8(const uint8_t* src, uint32_t w, uint32_t
 HBX_API void hbxColorRGBA8888ToBGR888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
 HBX_API void hbxColorRGBA8888ToBGRA8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
 
+/* ---- YCbCr to RGB ---------------------------------------------------------------------
+ *
+ * Full-range YCbCr to RGB565, RGB888 (R, G, B) or RGBA8888 (R, G, B, 255); RGB565 holds R >> 3
+ * in bits 0-4, G >> 2 in bits 5-10, B >> 3 in bits 11-15 (truncated). With d = Cb - 128 and
+ * e = Cr - 128, and >> an arithmetic shift:
+ *   R = sat((256 Y + 359 e + 128) >> 8)
+ *   G = sat((256 Y - 88 d - 183 e + 128) >> 8)
+ *   B = sat((256 Y + 454 d + 128) >> 8)
+ * Every level gives exactly these values. Pixel (x, y) uses chroma sample (x, y) at 4:4:4,
+ * (x / 2, y) at 4:2:2 and (x / 2, y / 2) at 4:2:0, so a half-width chroma row holds (w + 1) / 2
+ * samples (pairs) and 4:2:0 chroma planes (h + 1) / 2 rows. Pseudo-planar chroma is one plane of
+ * Cb, Cr byte pairs.
+ *
+ * Strides are in bytes; 0 means packed: Y w; planar chroma w (4:4:4) or (w + 1) / 2;
+ * pseudo-planar chroma 2w (4:4:4) or 2 x ((w + 1) / 2), which is w + 1 for an odd width;
+ * destination 2w, 3w or 4w. A call is rejected, with one error line and nothing written, for a
+ * null pointer, a zero width or height, a width of 1 at 4:2:2 and 4:2:0, or a non-zero stride
+ * below its packed value. At the DSP and GPU levels a call runs at level 1 unless every plane is
+ * 16-byte aligned and the width and every stride are multiples of 8. */
+HBX_API void hbxColorYCbCr444PlanarToRGB565u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
+    uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr444PlanarToRGB888u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
+    uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr444PlanarToRGBA8888u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
+    uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr422PlanarToRGB565u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
+    uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr422PlanarToRGB888u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
+    uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr422PlanarToRGBA8888u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
+    uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr420PlanarToRGB565u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
+    uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr420PlanarToRGB888u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
+    uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr420PlanarToRGBA8888u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
+    uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr444PseudoPlanarToRGB565u8(const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
+    uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr444PseudoPlanarToRGB888u8(const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
+    uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr444PseudoPlanarToRGBA8888u8(const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
+    uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr422PseudoPlanarToRGB565u8(const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
+    uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr422PseudoPlanarToRGB888u8(const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
+    uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr422PseudoPlanarToRGBA8888u8(const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
+    uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr420PseudoPlanarToRGB565u8(const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
+    uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr420PseudoPlanarToRGB888u8(const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
+    uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxColorYCbCr420PseudoPlanarToRGBA8888u8(const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
+    uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride);
+
 #ifdef __cplusplus
 }
 #endif
