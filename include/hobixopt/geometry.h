@@ -74,6 +74,50 @@ int32_t hbxSolveLUf32(float* A, uint32_t nrhs, uint32_t N, const float* B, float
 void hbxSVDf32(const float* A, uint32_t m, uint32_t n, float* w, float* u, float* vt, float* work,
                int32_t* rank);
 
+/* ---- Support-vector machine ------------------------------------------------------------
+ *
+ * Two-class decision f(x) = sum_i coefficients[i] K(s_i, x) - rho over counts[0] support vectors
+ * s_i (rows of dim floats, svStride bytes apart; 0: 4 x dim) for each of counts[1] samples x
+ * (sampleStride bytes apart; 0: 4 x dim). Strides are stepped rounded down to a multiple of 4.
+ * Kernel types: 0 linear s.x; 1 polynomial (gamma s.x + coef0)^degree; 2 radial basis
+ * exp(-gamma |s - x|^2); 3 sigmoid tanh(gamma s.x + coef0). decisionValues[j] = f(x_j) and
+ * labels[j] = +1 when f > 0, -1 otherwise, 0 when f is not finite. The kernel is evaluated in
+ * float, the sum over support vectors in double. Vector level: the dot products and distances
+ * sum in lanes, so f differs by rounding: |df| <= 1e-5 x sum_i |coefficients[i]| x max |K|
+ * for inputs of magnitude up to 1 and dim up to 1024 (kernels 0, 2, 3; polynomial kernels
+ * scale that by degree x |gamma s.x + coef0|^(degree - 1)).
+ * Returns HBX_OK, HBX_NO_SOLUTION when a decision value is not finite, HBX_BAD_ARGUMENT for a
+ * kernel type above 3, a null pointer, dim 0, a stride below 4 x dim, kernels 1-3 with gamma
+ * not above 0 (NaN included) and kernel 1 with degree 0. */
+hbxStatus hbxSVMPredict2Classf32(uint32_t kernelType, uint32_t degree, float gamma, float coef0,
+                                 const float* coefficients, uint32_t dim, const float* supportVectors,
+                                 uint32_t svStride, const uint32_t* counts, float rho, float* decisionValues,
+                                 const float* samples, uint32_t sampleStride, int32_t* labels);
+
+/* ---- Depth fusion ----------------------------------------------------------------------
+ *
+ * Fuses a depth frame into numBlocks blocks of a truncated signed distance field. A block is
+ * 8 x 8 x 8 voxels, x fastest, then y, then z; a voxel is two int16: the distance (-32767..32767
+ * for -1..1 truncation distances) and its weight. Blocks lie blockStride bytes apart (0: 2048,
+ * the packed size). Block b covers voxels 8 blockCoords[3b + a] .. + 7 along axis a; voxel n's
+ * centre is (n + 0.5) x voxelSize in world units.
+ * camera (19 floats): fx, fy, cx, cy, the 3 x 4 world-to-camera pose, voxelSize, truncation
+ * distance mu, depthScale (world units per depth unit).
+ * depth: width x height int16 values, rows depthStride bytes apart (0: 2 x width); 0 or below
+ * means no measurement.
+ * For each voxel centre with camera point q (q2 > 0) landing on pixel
+ * (floor(cx + fx q0 / q2 + 0.5), floor(cy + fy q1 / q2 + 0.5)) inside the frame with a
+ * measurement d: sdf = d x depthScale - q2; voxels with sdf < -mu stay as they are; otherwise
+ * t = min(sdf / mu, 1), tq = floor(32767 t + 0.5), distance = (distance x W + tq) / (W + 1)
+ * rounded half away from zero, weight = min(W + 1, maxWeight), with W the stored weight
+ * clamped to 0..maxWeight (maxWeight 0 or above 32767: 32767). Every level writes the same
+ * values. Returns HBX_OK, or HBX_BAD_ARGUMENT for a null blocks, blockCoords, camera or depth,
+ * numBlocks or width 0, a stride below its packed size, a non-finite camera value or a
+ * voxel size, truncation or depth scale not above 0. */
+hbxStatus hbxDepthFusion8x8x8xNs16(int16_t* blocks, uint32_t numBlocks, const int32_t* blockCoords,
+                                   uint32_t blockStride, const float* camera, uint32_t width, const int16_t* depth,
+                                   uint32_t depthStride, uint32_t height, uint32_t maxWeight);
+
 /* ---- Point geometry ------------------------------------------------------------------ */
 
 /* Point pairs: pair k joins source point fromPts[i * fromPtStride] (x, then y) and target point
