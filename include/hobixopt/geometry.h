@@ -74,6 +74,50 @@ int32_t hbxSolveLUf32(float* A, uint32_t nrhs, uint32_t N, const float* B, float
 void hbxSVDf32(const float* A, uint32_t m, uint32_t n, float* w, float* u, float* vt, float* work,
                int32_t* rank);
 
+/* ---- Support-vector machine ------------------------------------------------------------
+ *
+ * Two-class decision f(x) = sum_i coefficients[i] K(s_i, x) - rho over counts[0] support vectors
+ * s_i (rows of dim floats, svStride bytes apart; 0: 4 x dim) for each of counts[1] samples x
+ * (sampleStride bytes apart; 0: 4 x dim). Strides are stepped rounded down to a multiple of 4.
+ * Kernel types: 0 linear s.x; 1 polynomial (gamma s.x + coef0)^degree; 2 radial basis
+ * exp(-gamma |s - x|^2); 3 sigmoid tanh(gamma s.x + coef0). decisionValues[j] = f(x_j) and
+ * labels[j] = +1 when f > 0, -1 otherwise, 0 when f is not finite. The kernel is evaluated in
+ * float, the sum over support vectors in double. Vector level: the dot products and distances
+ * sum in lanes, so f differs by rounding: |df| <= 1e-5 x sum_i |coefficients[i]| x max |K|
+ * for inputs of magnitude up to 1 and dim up to 1024 (kernels 0, 2, 3; polynomial kernels
+ * scale that by degree x |gamma s.x + coef0|^(degree - 1)).
+ * Returns HBX_OK, HBX_NO_SOLUTION when a decision value is not finite, HBX_BAD_ARGUMENT for a
+ * kernel type above 3, a null pointer, dim 0, a stride below 4 x dim, kernels 1-3 with gamma
+ * not above 0 (NaN included) and kernel 1 with degree 0. */
+hbxStatus hbxSVMPredict2Classf32(uint32_t kernelType, uint32_t degree, float gamma, float coef0,
+                                 const float* coefficients, uint32_t dim, const float* supportVectors,
+                                 uint32_t svStride, const uint32_t* counts, float rho, float* decisionValues,
+                                 const float* samples, uint32_t sampleStride, int32_t* labels);
+
+/* ---- Depth fusion ----------------------------------------------------------------------
+ *
+ * Fuses a depth frame into numBlocks blocks of a truncated signed distance field. A block is
+ * 8 x 8 x 8 voxels, x fastest, then y, then z; a voxel is two int16: the distance (-32767..32767
+ * for -1..1 truncation distances) and its weight. Blocks lie blockStride bytes apart (0: 2048,
+ * the packed size). Block b covers voxels 8 blockCoords[3b + a] .. + 7 along axis a; voxel n's
+ * centre is (n + 0.5) x voxelSize in world units.
+ * camera (19 floats): fx, fy, cx, cy, the 3 x 4 world-to-camera pose, voxelSize, truncation
+ * distance mu, depthScale (world units per depth unit).
+ * depth: width x height int16 values, rows depthStride bytes apart (0: 2 x width); 0 or below
+ * means no measurement.
+ * For each voxel centre with camera point q (q2 > 0) landing on pixel
+ * (floor(cx + fx q0 / q2 + 0.5), floor(cy + fy q1 / q2 + 0.5)) inside the frame with a
+ * measurement d: sdf = d x depthScale - q2; voxels with sdf < -mu stay as they are; otherwise
+ * t = min(sdf / mu, 1), tq = floor(32767 t + 0.5), distance = (distance x W + tq) / (W + 1)
+ * rounded half away from zero, weight = min(W + 1, maxWeight), with W the stored weight
+ * clamped to 0..maxWeight (maxWeight 0 or above 32767: 32767). Every level writes the same
+ * values. Returns HBX_OK, or HBX_BAD_ARGUMENT for a null blocks, blockCoords, camera or depth,
+ * numBlocks or width 0, a stride below its packed size, a non-finite camera value or a
+ * voxel size, truncation or depth scale not above 0. */
+hbxStatus hbxDepthFusion8x8x8xNs16(int16_t* blocks, uint32_t numBlocks, const int32_t* blockCoords,
+                                   uint32_t blockStride, const float* camera, uint32_t width, const int16_t* depth,
+                                   uint32_t depthStride, uint32_t height, uint32_t maxWeight);
+
 /* ---- Point geometry ------------------------------------------------------------------ */
 
 /* Point pairs: pair k joins source point fromPts[i * fromPtStride] (x, then y) and target point
@@ -186,6 +230,67 @@ int32_t hbxGeomHomographyEvaluatef32_v2(const hbxCorrespondenceSet* pairs, const
  * destination points, solved in double; all zeros when three points of either side lie on a
  * line. */
 void hbxGetPerspectiveTransformf32(const float* src, const float* dst, float* transform);
+
+/* ---- Camera pose -----------------------------------------------------------------------
+ *
+ * A pose is the rigid motion [R | t], 12 floats row-major (the layout of the projection matrix
+ * above), taking a 3-D point X to the camera point Xc = R X + t. Pose correspondence sets pair
+ * 3-D source points (x, y, z: fromPtStride at least 3) with normalised image points (x, y: pixel
+ * coordinates with the principal point subtracted and divided by the focal lengths). A pair's
+ * residual is its projection (Xc0 / Xc2, Xc1 / Xc2) minus the image point; a pair whose point is
+ * not in front of the camera (Xc2 <= 0) or whose values are not finite has none and is left out.
+ * Twists are six floats (w, v): rotation vector, then translation; a pose is updated by
+ * composing exp(twist) on the left, so the Jacobian of a residual (x, y) at depth z is
+ *   d x = (-x y, 1 + x^2, -y, 1/z, 0, -x/z),   d y = (-(1 + y^2), x y, x, 0, 1/z, -y/z).
+ * Everything is computed in double and every level answers bit for bit alike. A record whose
+ * strides cannot hold the points (fromPtStride < 3, toPtStride < 2) has no usable pair. */
+
+/* Pose from the first three pairs by Grunert's solution of the three-point problem: up to four
+ * poses (poses: 48 floats, all zeroed first) and their number in *numPoses. They are ordered
+ * by the summed squared residual over all pairs, so with four or more pairs poses[0..11] is the
+ * pose the extra pairs pick. Fewer than three pairs, three collinear source points or rays
+ * without a solution give *numPoses = 0. Rejected (error line): a null record, point array or
+ * output. */
+void hbxGeom3PointPoseEstimatef32(const hbxCorrespondenceSet* pairs, float* poses, int32_t* numPoses);
+
+/* Residuals and Jacobians of every pair at pose: residuals[2k..2k+1], jacobians[12k..12k+11]
+ * (the x row, then the y row) for pair k, zeros for a pair without a residual; JtJ (6 x 6) and
+ * Jte (6) sum J^T J and J^T r over the pairs with one. Returns the sum of squared residuals
+ * (0 for a non-finite pose, whose outputs are zeros), -1.0f when rejected (a null pointer). */
+float hbxGeomPoseEvaluateErrorf32(const hbxCorrespondenceSet* pairs, const float* pose, float* residuals,
+                                  float* jacobians, float* JtJ, float* Jte);
+
+/* Appends pairIndices[k] of each pair whose squared residual (rounded to float) is below
+ * maxSqError (strictly; a pair without a residual is an outlier) to inlierIndices and returns
+ * their number; *sumSqError (when not null) gets their summed squared residuals. -1 when
+ * rejected (a null record, point array, pose or inlierIndices). */
+int32_t hbxGeomPoseEvaluatef32(const hbxCorrespondenceSet* pairs, float maxSqError, float* sumSqError,
+                               const float* pose, uint16_t* inlierIndices);
+
+/* One damped Gauss-Newton step: solves (JtJ + lambda diag(JtJ)) delta = -Jte (lambda below 0
+ * or NaN counts as 0) and writes updated = exp(delta) pose. Returns 0, or 1 when the system is
+ * singular or a value is not finite (updated = pose, delta zeros); -1 when rejected (JtJ, Jte,
+ * pose, updated or delta null). updated may be pose. */
+int32_t hbxGeomPoseUpdatef32(const float* JtJ, const float* Jte, const float* pose, float* updated, float lambda,
+                             float* delta);
+
+/* Gauss-Newton minimisation of the summed squared residuals of n points (objectPoints: 3 floats
+ * each, packed; imagePoints: 2 normalised floats each, packed) from poseIn, at most 20 steps,
+ * each halved until it lowers the error (up to 8 times); stops when no step helps. poseOut
+ * (may be poseIn) gets the best pose, *meanSqError its mean squared residual. Returns the
+ * number of steps taken; -1 when fewer than three points have a residual or their system is
+ * singular (poseOut = poseIn, *meanSqError = -1) and when rejected (a null pointer but for n). */
+int32_t hbxGeomPoseOptimizeGNf32(const float* objectPoints, const float* imagePoints, const float* poseIn,
+                                 float* poseOut, uint32_t n, float* meanSqError);
+
+/* The same over the pairs of a correspondence set, at most maxIterations steps (0: 10). With
+ * maxSqError above 0 each step uses only the pairs whose squared residual at the current pose
+ * is below it (robust refinement); otherwise every pair with a residual. Returns the mean
+ * squared residual of the pairs used at poseOut and writes their number to *numInliers (when
+ * not null); -1.0f when the pairs cannot fix a pose (poseOut = poseIn, *numInliers = 0) and
+ * when rejected (a null record, point array, poseIn or poseOut). */
+float hbxGeomPoseRefineGNf32(const hbxCorrespondenceSet* pairs, uint32_t maxIterations, float maxSqError,
+                             int32_t* numInliers, const float* poseIn, float* poseOut);
 
 #ifdef __cplusplus
 }
