@@ -5,7 +5,8 @@
 //   hbx_demo [input.png [output prefix]]
 //
 // Without an input the demo draws a synthetic scene. Files written: <prefix>_input.png,
-// <prefix>_luma.png (the Y plane) and <prefix>_level<L>.png for each level (prefix: hbx_demo).
+// <prefix>_luma.png (the Y plane), <prefix>_level<L>.png for each level, and <prefix>_smoothed.png and
+// <prefix>_threshold.png (the luma plane smoothed and thresholded) (prefix: hbx_demo).
 #include <png.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "examples/filter_stage.h"
+#include "examples/png_write.h"
 #include "hobixopt.h"
 
 namespace {
@@ -72,17 +75,6 @@ bool readPng(const char* path, Image& img) {
   return true;
 }
 
-bool writePng(const std::string& path, uint32_t w, uint32_t h, uint8_t* data, uint32_t stride, bool grey) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = w, png.height = h;
-  png.format = grey ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, data, static_cast<png_int_32>(stride), nullptr)) {
-    std::fprintf(stderr, "%s: %s\n", path.c_str(), png.message);
-    return false;
-  }
-  return true;
-}
 
 // Colour bars over a grey ramp, a smooth hue wheel and fine stripes that show chroma
 // sub-sampling at their edges.
@@ -210,6 +202,13 @@ int main(int argc, char** argv) {
     std::printf("%-10s %14.3f %14.3f %12.2f  %s\n", names[level], forward, back, meanError(img, job.out), file.c_str());
   }
   if (!writePng(prefix + "_luma.png", img.w, img.h, job.y.data(), job.y.stride, true)) status = 1;
+
+  // Smoothing and a two-level image of the luma plane.
+  if (filterStage(job.y.data(), img.w, img.h, job.y.stride, prefix + "_"))
+    std::printf("\nluma smoothed (Gaussian 5x5) and thresholded (adaptive Gaussian 5x5): %s_smoothed.png, %s_threshold.png\n",
+                prefix.c_str(), prefix.c_str());
+  else
+    status = 1;
   hbxCleanUp();
   return status;
 }
