@@ -7,20 +7,11 @@
 #include "tests/features/geom_testing.h"
 
 using geomtest::Floats;
+using geomtest::leftCompose;
+using geomtest::makePose;
 
 namespace {
 
-// A pose [R | t] from a rotation vector and a translation.
-std::vector<float> makePose(cv::Vec3d rvec, cv::Vec3d tvec) {
-  cv::Matx33d R;
-  cv::Rodrigues(rvec, R);
-  std::vector<float> p(12);
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) p[r * 4 + c] = float(R(r, c));
-    p[r * 4 + 3] = float(tvec[r]);
-  }
-  return p;
-}
 void splitPose(const float* p, cv::Vec3d& rvec, cv::Vec3d& tvec) {
   cv::Matx33d R;
   for (int r = 0; r < 3; ++r) {
@@ -29,20 +20,6 @@ void splitPose(const float* p, cv::Vec3d& rvec, cv::Vec3d& tvec) {
   }
   cv::Rodrigues(R, rvec);
 }
-// exp of a pure rotation (w) or pure translation (v) twist, composed on the left.
-std::vector<float> leftCompose(const float* p, cv::Vec3d w, cv::Vec3d v) {
-  cv::Matx33d D;
-  cv::Rodrigues(w, D);
-  std::vector<double> q(12);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 4; ++c) {
-      double s = 0;
-      for (int k = 0; k < 3; ++k) s += D(r, k) * p[k * 4 + c];
-      q[r * 4 + c] = s + (c == 3 ? v[r] : 0.0);
-    }
-  return {q.begin(), q.end()};
-}
-
 // Object points in front of a camera at pose, with their normalised projections (plus noise).
 struct Scene {
   Scene(int n, uint32_t seed, double noise = 0.0) : pose(makePose({0.2, -0.3, 0.1}, {0.1, -0.2, 5.0})) {
