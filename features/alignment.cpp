@@ -223,13 +223,14 @@ hbxStatus icp(IcpRow rowFn, const int16_t* depth, uint32_t w, uint32_t h, uint32
                              nv[0], nv[1], nv[2]};
         for (int a = 0; a < 6; ++a) {
           g[a] += J[a] * res;
-          for (int c = 0; c < 6; ++c) A[a * 6 + c] += J[a] * J[c];
+          for (int c = a; c < 6; ++c) A[a * 6 + c] += J[a] * J[c];
         }
         ss += res * res, ++count;
       }
     }
   }
-  for (int i = 0; i < 36; ++i) JtJ[i] = static_cast<float>(A[i]);
+  for (int a = 0; a < 6; ++a)
+    for (int c = 0; c < 6; ++c) JtJ[a * 6 + c] = static_cast<float>(a <= c ? A[a * 6 + c] : A[c * 6 + a]);
   for (int i = 0; i < 6; ++i) Jtr[i] = static_cast<float>(g[i]);
   stats[0] = static_cast<float>(ss), stats[1] = static_cast<float>(count);
   return count >= 6 ? HBX_OK : HBX_NO_SOLUTION;

@@ -123,7 +123,7 @@ TEST(JacobianSE2, LevelRulesAndRejection) {
     EXPECT_EQ(geomtest::levelRun("hbxJacobianSE2f32", k.call), k.want) << k.what;
   }
   hbxtest::setLevel(hbx::slot::hbxJacobianSE2f32, 2);
-  Floats shifted(176 * 144 + 2);
+  Floats shifted(184 * 144 + 2);
   EXPECT_EQ(geomtest::levelRun("hbxJacobianSE2f32",
                                [&] {
                                  hbxJacobianSE2f32(wider.gx.data(), wider.gy.data(), shifted.data() + 1,
