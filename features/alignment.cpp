@@ -43,6 +43,20 @@ inline void icpPoint(const float* K, const float* P, const int16_t* depth, float
   r->u[i] = (K[0] * (qx / qz) + K[2]) + 0.5f;
   r->v[i] = (K[1] * (qy / qz) + K[3]) + 0.5f;
 }
+// ICP pairs go to the sums eight at a time: each of the 21 + 6 + 1 sums keeps eight partial
+// sums (pair k of the frame adds to partial k mod 8), added up in order at the end, so the
+// vector code can form a batch in lanes and still match the reference bit for bit.
+constexpr int kLanes = 8;
+struct IcpBatch {
+  double j[6][kLanes], r[kLanes];
+  int n;
+};
+struct IcpSums {
+  double a[21][kLanes], g[6][kLanes], ss[kLanes];
+};
+constexpr int kRowOf[21] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 4, 4, 5};
+constexpr int kColOf[21] = {0, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 2, 3, 4, 5, 3, 4, 5, 4, 5, 5};
+
 // The steepest-descent value of the rotation at column x.
 inline float se2Rotation(float c, float s, float cx, float dy, size_t x, float gx, float gy) {
   const float dx = static_cast<float>(x) - cx;
@@ -86,7 +100,8 @@ void Se2RowV(float c, float s, float cx, float dy, size_t x0, size_t n, align::S
     b0 = hn::MulAdd(a, e, b0), b1 = hn::MulAdd(gx, e, b1), b2 = hn::MulAdd(gy, e, b2), ee = hn::MulAdd(e, e, ee);
   }
   auto total = [&](auto v) { return hn::GetLane(hn::SumOfLanes(dd, v)); };
-  double t[10] = {total(h0), total(h1), total(h2), total(h3), total(h4), total(h5), total(b0), total(b1), total(b2), total(ee)};
+  double t[10] = {total(h0), total(h1), total(h2), total(h3), total(h4),
+                  total(h5), total(b0), total(b1), total(b2), total(ee)};
   for (; k < n; ++k) {
     const double a = r->sd0[k], gx = r->gx[k], gy = r->gy[k], e = r->e[k];
     const double v[10] = {a * a, a * gx, a * gy, gx * gx, gx * gy, gy * gy, a * e, gx * e, gy * e, e * e};
@@ -127,6 +142,21 @@ void IcpRowV(const float* K, const float* P, const int16_t* depth, float y, size
   for (; i < n; ++i) align::icpPoint(K, P, depth, y, x0 + i, r, i);
 }
 
+void IcpFlushV(const align::IcpBatch* b, align::IcpSums* s) {
+  const hn::CappedTag<double, align::kLanes> d;
+  const size_t L = hn::Lanes(d);
+  for (size_t l = 0; l < align::kLanes; l += L) {
+    const auto r = hn::LoadU(d, b->r + l);
+    for (int e = 0; e < 21; ++e) {
+      const auto p = hn::Mul(hn::LoadU(d, b->j[align::kRowOf[e]] + l), hn::LoadU(d, b->j[align::kColOf[e]] + l));
+      hn::StoreU(hn::Add(hn::LoadU(d, s->a[e] + l), p), d, s->a[e] + l);
+    }
+    for (int a = 0; a < 6; ++a)
+      hn::StoreU(hn::Add(hn::LoadU(d, s->g[a] + l), hn::Mul(hn::LoadU(d, b->j[a] + l), r)), d, s->g[a] + l);
+    hn::StoreU(hn::Add(hn::LoadU(d, s->ss + l), hn::Mul(r, r)), d, s->ss + l);
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
 HWY_AFTER_NAMESPACE();
@@ -138,6 +168,7 @@ HWY_AFTER_NAMESPACE();
 namespace hbx {
 HWY_EXPORT(Se2RowV);
 HWY_EXPORT(IcpRowV);
+HWY_EXPORT(IcpFlushV);
 
 namespace align {
 namespace {
@@ -186,24 +217,36 @@ void icpRowC(const float* K, const float* P, const int16_t* depth, float y, size
 
 using IcpRow = void (*)(const float*, const float*, const int16_t*, float, size_t, size_t, IcpChunk*);
 
+void icpFlushC(const IcpBatch* b, IcpSums* s) {
+  for (int l = 0; l < kLanes; ++l) {
+    for (int e = 0; e < 21; ++e) s->a[e][l] += b->j[kRowOf[e]][l] * b->j[kColOf[e]][l];
+    for (int a = 0; a < 6; ++a) s->g[a][l] += b->j[a][l] * b->r[l];
+    s->ss[l] += b->r[l] * b->r[l];
+  }
+}
+
+using IcpFlush = void (*)(const IcpBatch*, IcpSums*);
+
 bool finiteAll(const float* v, int n) {
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(v[i])) return false;
   return true;
 }
 
-hbxStatus icp(IcpRow rowFn, const int16_t* depth, uint32_t w, uint32_t h, uint32_t stride, const float* K,
-              const float* P, const float* model, const float* normals, float maxDistance, float* JtJ, float* Jtr,
-              float* stats) {
+hbxStatus icp(IcpRow rowFn, IcpFlush flush, const int16_t* depth, uint32_t w, uint32_t h, uint32_t stride,
+              const float* K, const float* P, const float* model, const float* normals, float maxDistance, float* JtJ,
+              float* Jtr, float* stats) {
   if (!finiteAll(K, 5) || !finiteAll(P, 12) || !(K[0] > 0 && K[1] > 0 && K[4] > 0) || !(maxDistance > 0))
     return HBX_BAD_ARGUMENT;
   const double maxSq = double(maxDistance) * maxDistance;
   const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  double A[36] = {}, g[6] = {}, ss = 0;
+  IcpSums sums{};
+  IcpBatch batch{};
   uint32_t count = 0;
   IcpChunk r;
   for (uint32_t y = 0; y < h; ++y) {
-    const int16_t* line = reinterpret_cast<const int16_t*>(reinterpret_cast<const char*>(depth) + size_t{y} * (stride & ~1u));
+    const int16_t* line =
+        reinterpret_cast<const int16_t*>(reinterpret_cast<const char*>(depth) + size_t{y} * (stride & ~1u));
     for (size_t x0 = 0; x0 < w; x0 += kChunk) {
       const size_t n = w - x0 < kChunk ? w - x0 : kChunk;
       rowFn(K, P, line, static_cast<float>(y), x0, n, &r);
@@ -219,20 +262,33 @@ hbxStatus icp(IcpRow rowFn, const int16_t* depth, uint32_t w, uint32_t h, uint32
         const double n2 = nv[0] * nv[0] + nv[1] * nv[1] + nv[2] * nv[2];
         if (!(d2 <= maxSq) || !(n2 > 0) || !std::isfinite(n2)) continue;  // NaN marks a hole in the model
         const double res = nv[0] * diff[0] + nv[1] * diff[1] + nv[2] * diff[2];
-        const double J[6] = {q[1] * nv[2] - q[2] * nv[1], q[2] * nv[0] - q[0] * nv[2], q[0] * nv[1] - q[1] * nv[0],
-                             nv[0], nv[1], nv[2]};
-        for (int a = 0; a < 6; ++a) {
-          g[a] += J[a] * res;
-          for (int c = a; c < 6; ++c) A[a * 6 + c] += J[a] * J[c];
-        }
-        ss += res * res, ++count;
+        const double J[6] = {
+            q[1] * nv[2] - q[2] * nv[1], q[2] * nv[0] - q[0] * nv[2], q[0] * nv[1] - q[1] * nv[0], nv[0], nv[1], nv[2]};
+        for (int a = 0; a < 6; ++a) batch.j[a][batch.n] = J[a];
+        batch.r[batch.n] = res;
+        ++count;
+        if (++batch.n == kLanes) flush(&batch, &sums), batch.n = 0;
       }
     }
   }
-  for (int a = 0; a < 6; ++a)
-    for (int c = 0; c < 6; ++c) JtJ[a * 6 + c] = static_cast<float>(a <= c ? A[a * 6 + c] : A[c * 6 + a]);
-  for (int i = 0; i < 6; ++i) Jtr[i] = static_cast<float>(g[i]);
-  stats[0] = static_cast<float>(ss), stats[1] = static_cast<float>(count);
+  if (batch.n) {  // unused slots add zeros
+    for (int l = batch.n; l < kLanes; ++l) {
+      for (int a = 0; a < 6; ++a) batch.j[a][l] = 0.0;
+      batch.r[l] = 0.0;
+    }
+    flush(&batch, &sums);
+  }
+  auto total = [](const double* partial) {
+    double t = 0;
+    for (int l = 0; l < kLanes; ++l) t += partial[l];
+    return t;
+  };
+  double A[21];
+  for (int e = 0; e < 21; ++e) A[e] = total(sums.a[e]);
+  for (int e = 0; e < 21; ++e)
+    JtJ[kRowOf[e] * 6 + kColOf[e]] = JtJ[kColOf[e] * 6 + kRowOf[e]] = static_cast<float>(A[e]);
+  for (int i = 0; i < 6; ++i) Jtr[i] = static_cast<float>(total(sums.g[i]));
+  stats[0] = static_cast<float>(total(sums.ss)), stats[1] = static_cast<float>(count);
   return count >= 6 ? HBX_OK : HBX_NO_SOLUTION;
 }
 
@@ -255,25 +311,26 @@ void hbxJacobianSE2f32V(const float* gx, const float* gy, const float* err, cons
 hbxStatus hbxICPJacobianErrorSE3f32C(const int16_t* depth, uint32_t w, uint32_t h, uint32_t stride, const float* K,
                                      const float* P, const float* model, const float* normals, float maxDistance,
                                      float* JtJ, float* Jtr, float* stats) {
-  return hbx::align::icp(hbx::align::icpRowC, depth, w, h, stride, K, P, model, normals, maxDistance, JtJ, Jtr, stats);
+  return hbx::align::icp(hbx::align::icpRowC, hbx::align::icpFlushC, depth, w, h, stride, K, P, model, normals,
+                         maxDistance, JtJ, Jtr, stats);
 }
 hbxStatus hbxICPJacobianErrorSE3f32V(const int16_t* depth, uint32_t w, uint32_t h, uint32_t stride, const float* K,
                                      const float* P, const float* model, const float* normals, float maxDistance,
                                      float* JtJ, float* Jtr, float* stats) {
-  return hbx::align::icp(HWY_DYNAMIC_DISPATCH(hbx::IcpRowV), depth, w, h, stride, K, P, model, normals, maxDistance,
-                         JtJ, Jtr, stats);
+  return hbx::align::icp(HWY_DYNAMIC_DISPATCH(hbx::IcpRowV), HWY_DYNAMIC_DISPATCH(hbx::IcpFlushV), depth, w, h, stride,
+                         K, P, model, normals, maxDistance, JtJ, Jtr, stats);
 }
 
 HBX_API void hbxJacobianSE2f32(const float* gradX, const float* gradY, const float* error, const float* centre,
-                               const float* params, uint32_t width, uint32_t height, uint32_t stride,
-                               float* steepest, float* hessian, float* gradient, float* sumSqError) {
+                               const float* params, uint32_t width, uint32_t height, uint32_t stride, float* steepest,
+                               float* hessian, float* gradient, float* sumSqError) {
   using hbx::aligned;
   if (!stride) stride = width;
   hbx::Call op(__func__, hbx::slot::hbxJacobianSE2f32,
                {.gpu = hbx::misaligned({gradX, gradY, error, centre, params, steepest}, 16) ||
                        !hbx::multipleOf(stride, 8) || stride < width,
-                .dsp = uint64_t{width} * height <= HBX_DSP_MIN_SIZE || width % 2 || height % 2 ||
-                       !aligned(gradX, 4) || !aligned(error, 4) || !aligned(centre, 8) || !aligned(params, 8)});
+                .dsp = uint64_t{width} * height <= HBX_DSP_MIN_SIZE || width % 2 || height % 2 || !aligned(gradX, 4) ||
+                       !aligned(error, 4) || !aligned(centre, 8) || !aligned(params, 8)});
   if (!gradX || !gradY || !error || !centre || !params || !steepest || !hessian || !gradient || !sumSqError)
     return op.reject("null pointer");
   op.run<decltype(hbxJacobianSE2f32C)>(gradX, gradY, error, centre, params, width, height, stride, steepest, hessian,
@@ -285,7 +342,8 @@ HBX_API hbxStatus hbxICPJacobianErrorSE3f32(const int16_t* depth, uint32_t width
                                             const float* modelNormals, float maxDistance, float* JtJ, float* Jtr,
                                             float* stats) {
   hbx::Call op(__func__, hbx::slot::hbxICPJacobianErrorSE3f32);
-  if (!depth || !intrinsics || !pose || !modelPoints || !modelNormals || !JtJ || !Jtr || !stats) return HBX_BAD_ARGUMENT;
+  if (!depth || !intrinsics || !pose || !modelPoints || !modelNormals || !JtJ || !Jtr || !stats)
+    return HBX_BAD_ARGUMENT;
   if (!width || !height) return HBX_BAD_ARGUMENT;
   if (!stride) {
     if (width > UINT32_MAX / 2) return HBX_BAD_ARGUMENT;

@@ -165,7 +165,8 @@ struct PlaneScene {
       for (uint32_t x = 0; x < kW; ++x) {
         const double r[3] = {(x - kK[2]) / kK[0], (y - kK[3]) / kK[1], 1.0};
         const double s = c / (n[0] * r[0] + n[1] * r[1] + n[2] * r[2]);
-        for (int k = 0; k < 3; ++k) model[3 * (y * kW + x) + k] = float(r[k] * s), normals[3 * (y * kW + x) + k] = float(n[k]);
+        for (int k = 0; k < 3; ++k)
+          model[3 * (y * kW + x) + k] = float(r[k] * s), normals[3 * (y * kW + x) + k] = float(n[k]);
         // Current camera: (R^T n) . X' = c - n . t
         double rn[3], nt = 0;
         for (int k = 0; k < 3; ++k) rn[k] = T[k] * n[0] + T[4 + k] * n[1] + T[8 + k] * n[2], nt += n[k] * T[4 * k + 3];
@@ -189,7 +190,8 @@ struct PlaneScene {
         double q[3];
         for (int k = 0; k < 3; ++k) q[k] = P[4 * k] * p[0] + P[4 * k + 1] * p[1] + P[4 * k + 2] * p[2] + P[4 * k + 3];
         if (q[2] <= 0) continue;
-        const double u = std::floor(kK[0] * q[0] / q[2] + kK[2] + 0.5), v = std::floor(kK[1] * q[1] / q[2] + kK[3] + 0.5);
+        const double u = std::floor(kK[0] * q[0] / q[2] + kK[2] + 0.5),
+                     v = std::floor(kK[1] * q[1] / q[2] + kK[3] + 0.5);
         if (u < 0 || v < 0 || u >= kW || v >= kH) continue;
         const float* m = &model[3 * (size_t(v) * kW + size_t(u))];
         const float* nn = &normals[3 * (size_t(v) * kW + size_t(u))];
@@ -197,8 +199,8 @@ struct PlaneScene {
         const double diff[3] = {q[0] - m[0], q[1] - m[1], q[2] - m[2]};
         if (std::sqrt(diff[0] * diff[0] + diff[1] * diff[1] + diff[2] * diff[2]) > maxDistance) continue;
         const double r = nn[0] * diff[0] + nn[1] * diff[1] + nn[2] * diff[2];
-        const double J[6] = {q[1] * nn[2] - q[2] * nn[1], q[2] * nn[0] - q[0] * nn[2], q[0] * nn[1] - q[1] * nn[0],
-                             nn[0], nn[1], nn[2]};
+        const double J[6] = {
+            q[1] * nn[2] - q[2] * nn[1], q[2] * nn[0] - q[0] * nn[2], q[0] * nn[1] - q[1] * nn[0], nn[0], nn[1], nn[2]};
         for (int a = 0; a < 6; ++a) {
           g[a] += J[a] * r;
           for (int b = 0; b < 6; ++b) A[a * 6 + b] += J[a] * J[b];
@@ -222,7 +224,7 @@ TEST(IcpSE3, SumsMatchTheModelAtEveryLevel) {
   const auto truth = poseOf({0.01, -0.02, 0.005}, {0.02, -0.01, 0.03});
   PlaneScene s(truth, 2 * kW + 8);
   for (uint32_t k = 0; k < 40; ++k) s.depth[(k * 97) % s.depth.size()] = 0;  // missing measurements
-  for (uint32_t k = 0; k < 3 * kW; ++k) s.normals[3 * kW * 10 + k] = NAN;   // a hole row in the model
+  for (uint32_t k = 0; k < 3 * kW; ++k) s.normals[3 * kW * 10 + k] = NAN;    // a hole row in the model
   const auto start = compose(truth, {0.0, 0.01, 0.0}, {0.0, 0.0, 0.0});
   std::vector<float> JtJ(36), Jtr(6), st(2), refJ(36), refG(6), refS(2);
   double A[36], g[6], m[2];

@@ -26,7 +26,8 @@ struct Scene {
     cv::RNG rng(seed);
     cv::Vec3d rv, tv;
     splitPose(pose.data(), rv, tv);
-    for (int i = 0; i < n; ++i) obj.emplace_back(rng.uniform(-1.5, 1.5), rng.uniform(-1.5, 1.5), rng.uniform(-1.0, 1.0));
+    for (int i = 0; i < n; ++i)
+      obj.emplace_back(rng.uniform(-1.5, 1.5), rng.uniform(-1.5, 1.5), rng.uniform(-1.0, 1.0));
     cv::projectPoints(obj, rv, tv, cv::Matx33d::eye(), cv::noArray(), img);
     for (auto& q : img) q += cv::Point2d(rng.gaussian(noise), rng.gaussian(noise));
     for (int i = 0; i < n; ++i) {
@@ -45,8 +46,8 @@ struct Scene {
 double poseDiff(const float* a, const float* b) { return geomtest::maxDiff(a, b, 12); }
 
 const hbx::SlotRef kPoseSlots[] = {hbx::slot::hbxGeom3PointPoseEstimatef32, hbx::slot::hbxGeomPoseEvaluateErrorf32,
-                                   hbx::slot::hbxGeomPoseEvaluatef32,      hbx::slot::hbxGeomPoseUpdatef32,
-                                   hbx::slot::hbxGeomPoseOptimizeGNf32,    hbx::slot::hbxGeomPoseRefineGNf32};
+                                   hbx::slot::hbxGeomPoseEvaluatef32,       hbx::slot::hbxGeomPoseUpdatef32,
+                                   hbx::slot::hbxGeomPoseOptimizeGNf32,     hbx::slot::hbxGeomPoseRefineGNf32};
 void setPoseLevels(int level) {
   for (auto s : kPoseSlots) hbxtest::setLevel(s, level);
 }
@@ -125,7 +126,8 @@ TEST(Pose, ResidualsMatchProjectPointsAndJacobiansFiniteDifferences) {
     want += rx * rx + ry * ry;
     for (int a = 0; a < 6; ++a) {
       g[a] += jac[12 * i + a] * res[2 * i] + jac[12 * i + 6 + a] * res[2 * i + 1];
-      for (int b = 0; b < 6; ++b) H[a * 6 + b] += double(jac[12 * i + a]) * jac[12 * i + b] + double(jac[12 * i + 6 + a]) * jac[12 * i + 6 + b];
+      for (int b = 0; b < 6; ++b)
+        H[a * 6 + b] += double(jac[12 * i + a]) * jac[12 * i + b] + double(jac[12 * i + 6 + a]) * jac[12 * i + 6 + b];
     }
     // Central differences of the residual along each twist coordinate.
     for (int a = 0; a < 6; ++a) {
