@@ -110,7 +110,7 @@ hbxStatus fuse(Project project, int16_t* blocks, uint32_t numBlocks, const int32
         for (int i = 0; i < 8; ++i) {
           if (!(p.z[i] > 0.0f) || !(p.u[i] >= 0.0f && p.u[i] < fw) || !(p.v[i] >= 0.0f && p.v[i] < fh)) continue;
           const auto* line = reinterpret_cast<const int16_t*>(reinterpret_cast<const char*>(depth) +
-                                                               static_cast<size_t>(p.v[i]) * rowBytes);
+                                                              static_cast<size_t>(p.v[i]) * rowBytes);
           const int16_t d = line[static_cast<size_t>(p.u[i])];
           if (d <= 0) continue;
           const float sdf = static_cast<float>(d) * c[kScale] - p.z[i];

@@ -215,12 +215,6 @@ void affineFit(const hbxCorrespondenceSet* s, float* out, Sums sums) {
   affineFromSums(S, out);
 }
 
-bool misaligned(std::initializer_list<const void*> ps, uintptr_t bytes) {
-  for (const void* p : ps)
-    if (!aligned(p, bytes)) return true;
-  return false;
-}
-
 }  // namespace
 }  // namespace hbx
 

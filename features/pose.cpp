@@ -123,8 +123,8 @@ float refine(const hbxCorrespondenceSet* c, uint32_t maxIterations, float maxSqE
   double e;
   int32_t used;
   const double gate = maxSqError > 0.0f && std::isfinite(maxSqError) ? maxSqError : 0.0;
-  const int32_t it = gaussNewton(pairsOf(c), c->numPairIndices, maxIterations ? maxIterations : 10, gate, in, out,
-                                 &e, &used);
+  const int32_t it =
+      gaussNewton(pairsOf(c), c->numPairIndices, maxIterations ? maxIterations : 10, gate, in, out, &e, &used);
   if (numInliers) *numInliers = it < 0 ? 0 : used;
   return it < 0 ? -1.0f : static_cast<float>(e);
 }
@@ -141,12 +141,12 @@ void hbxGeom3PointPoseEstimatef32V(const hbxCorrespondenceSet* c, float* poses, 
   hbx::pose::estimate3(c, poses, count);
 }
 
-float hbxGeomPoseEvaluateErrorf32C(const hbxCorrespondenceSet* c, const float* pose, float* res, float* jac,
-                                   float* JtJ, float* Jte) {
+float hbxGeomPoseEvaluateErrorf32C(const hbxCorrespondenceSet* c, const float* pose, float* res, float* jac, float* JtJ,
+                                   float* Jte) {
   return hbx::pose::evaluateError(c, pose, res, jac, JtJ, Jte);
 }
-float hbxGeomPoseEvaluateErrorf32V(const hbxCorrespondenceSet* c, const float* pose, float* res, float* jac,
-                                   float* JtJ, float* Jte) {
+float hbxGeomPoseEvaluateErrorf32V(const hbxCorrespondenceSet* c, const float* pose, float* res, float* jac, float* JtJ,
+                                   float* Jte) {
   return hbx::pose::evaluateError(c, pose, res, jac, JtJ, Jte);
 }
 

@@ -62,7 +62,8 @@ inline Pose update(const Pose& q, const double* d) {
   }
   Pose r;
   for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) r.R[i * 3 + j] = E[i * 3] * q.R[j] + E[i * 3 + 1] * q.R[3 + j] + E[i * 3 + 2] * q.R[6 + j];
+    for (int j = 0; j < 3; ++j)
+      r.R[i * 3 + j] = E[i * 3] * q.R[j] + E[i * 3 + 1] * q.R[3 + j] + E[i * 3 + 2] * q.R[6 + j];
     r.t[i] = E[i * 3] * q.t[0] + E[i * 3 + 1] * q.t[1] + E[i * 3 + 2] * q.t[2] + V[i * 3] * d[3] + V[i * 3 + 1] * d[4] +
              V[i * 3 + 2] * d[5];
   }
@@ -155,8 +156,8 @@ uint32_t normalEquations(Get get, uint32_t n, const Pose& q, double gate, double
 // the pairs cannot fix a pose). Returns the iterations that improved the pose, or -1 when the
 // pairs do not fix a pose; *mse and *inliers describe the pose written.
 template <class Get>
-int32_t gaussNewton(Get get, uint32_t n, uint32_t maxIterations, double gate, const float* in, float* out,
-                    double* mse, int32_t* inliers) {
+int32_t gaussNewton(Get get, uint32_t n, uint32_t maxIterations, double gate, const float* in, float* out, double* mse,
+                    int32_t* inliers) {
   float inCopy[12];
   std::memcpy(inCopy, in, sizeof(inCopy));  // in and out may be the same
   std::memcpy(out, inCopy, sizeof(inCopy));
@@ -250,8 +251,10 @@ inline int realRoots(const double* c, int d, double* roots) {
       const double mid = 0.5 * (lo + hi);
       if (mid <= lo || mid >= hi) break;
       const double fm = eval(mid);
-      if ((fm < 0) == (flo < 0)) lo = mid, flo = fm;
-      else hi = mid;
+      if ((fm < 0) == (flo < 0))
+        lo = mid, flo = fm;
+      else
+        hi = mid;
     }
     roots[n++] = 0.5 * (lo + hi);
   }

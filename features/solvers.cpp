@@ -104,12 +104,6 @@ void leastSquares(const float* A, size_t n, size_t m, const float* b, float* x) 
   std::free(R);
 }
 
-bool anyMisaligned16(std::initializer_list<const void*> ps) {
-  for (const void* p : ps)
-    if (!aligned(p, 16)) return true;
-  return false;
-}
-
 }  // namespace
 }  // namespace hbx
 
@@ -160,13 +154,13 @@ HBX_API void hbxSolvef32(const float* A, int32_t n, int32_t m, const float* b, f
 }
 
 HBX_API int32_t hbxSolveCholeskyf32(float* A, const float* b, float* work, uint32_t N, float* x) {
-  hbx::Call op(__func__, hbx::slot::hbxSolveCholeskyf32, {.gpu = hbx::anyMisaligned16({A, b, work, x})});
+  hbx::Call op(__func__, hbx::slot::hbxSolveCholeskyf32, {.gpu = hbx::misaligned({A, b, work, x}, 16)});
   if (!A || !b || !work || !x) return -1;
   return op.run<decltype(hbxSolveCholeskyf32C)>(A, b, work, N, x);
 }
 
 HBX_API int32_t hbxSolveLDLf32(float* A, const float* b, float* work, uint32_t N, float* x) {
-  hbx::Call op(__func__, hbx::slot::hbxSolveLDLf32, {.gpu = hbx::anyMisaligned16({A, b, work, x})});
+  hbx::Call op(__func__, hbx::slot::hbxSolveLDLf32, {.gpu = hbx::misaligned({A, b, work, x}, 16)});
   if (!A || !b || !work || !x) return 0;
   return op.run<decltype(hbxSolveLDLf32C)>(A, b, work, N, x);
 }
@@ -183,7 +177,7 @@ HBX_API hbxStatus hbxSolveLUf32(float* A, uint32_t nrhs, uint32_t N, const float
 HBX_API void hbxSVDf32(const float* A, uint32_t m, uint32_t n, float* w, float* u, float* vt, float* work,
                        int32_t* rank) {
   hbx::Call op(__func__, hbx::slot::hbxSVDf32,
-               {.gpu = hbx::anyMisaligned16({A, w, u, vt, work, rank}),
+               {.gpu = hbx::misaligned({A, w, u, vt, work, rank}, 16),
                 .dsp = 4 * uint64_t{m} * n <= HBX_DSP_MIN_SIZE});
   if (!A || !w || !u || !vt || !work || !rank) return op.reject("null pointer");
   if (!m || !n) return op.reject("zero size");

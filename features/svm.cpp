@@ -80,10 +80,18 @@ hbxStatus predict(Sum dot, Sum distance, uint32_t kernel, uint32_t degree, float
       const float* si = row(sv, i, svStride);
       float k;
       switch (kernel) {
-        case 0: k = dot(si, xs, dim); break;
-        case 1: k = std::pow(gamma * dot(si, xs, dim) + coef0, static_cast<float>(degree)); break;
-        case 2: k = std::exp(-gamma * distance(si, xs, dim)); break;
-        default: k = std::tanh(gamma * dot(si, xs, dim) + coef0); break;
+        case 0:
+          k = dot(si, xs, dim);
+          break;
+        case 1:
+          k = std::pow(gamma * dot(si, xs, dim) + coef0, static_cast<float>(degree));
+          break;
+        case 2:
+          k = std::exp(-gamma * distance(si, xs, dim));
+          break;
+        default:
+          k = std::tanh(gamma * dot(si, xs, dim) + coef0);
+          break;
       }
       f += double(coef[i]) * k;
     }

@@ -292,6 +292,46 @@ int32_t hbxGeomPoseOptimizeGNf32(const float* objectPoints, const float* imagePo
 float hbxGeomPoseRefineGNf32(const hbxCorrespondenceSet* pairs, uint32_t maxIterations, float maxSqError,
                              int32_t* numInliers, const float* poseIn, float* poseOut);
 
+/* ---- Alignment terms -------------------------------------------------------------------- */
+
+/* Steepest-descent images and normal equations of the rigid 2-D warp
+ * W(x; theta, tx, ty) = R(theta) (x - centre) + centre + (tx, ty), for Lucas-Kanade alignment
+ * with additive updates. For pixel (x, y) (column, row) with d = (x - cx, y - cy), c = cos theta,
+ * s = sin theta, and (gx, gy) the image gradient sampled at W(x) (gradX, gradY):
+ *   steepest = (gx (-s dx - c dy) + gy (c dx - s dy), gx, gy), the derivative of I(W(x)) with
+ *   respect to (theta, tx, ty);
+ *   hessian (3 x 3) = sum steepest^T steepest, gradient (3) = sum steepest^T e and
+ *   *sumSqError = sum e^2, with e the error image (I(W(x)) - T(x)).
+ * centre: 2 floats (cx, cy); params: 3 floats (theta, tx, ty; only theta is read).
+ * gradX, gradY and error are width x height floats with rows stride floats apart (0: width);
+ * steepest receives 3 floats per pixel with rows 3 x stride floats apart. The sums are formed in
+ * double and rounded to float. Vector level: steepest matches the reference bit for bit; the
+ * sums are formed in double lanes, within 1e-9 relative of the sum of their terms' magnitudes.
+ * Rejected (error line): a null pointer. */
+void hbxJacobianSE2f32(const float* gradX, const float* gradY, const float* error, const float* centre,
+                       const float* params, uint32_t width, uint32_t height, uint32_t stride, float* steepest,
+                       float* hessian, float* gradient, float* sumSqError);
+
+/* Point-to-plane ICP normal equations of a depth frame against a model seen from the reference
+ * camera. intrinsics: fx, fy, cx, cy, depthScale (world units per depth unit). Depth pixel
+ * (x, y) with value d > 0 gives the camera point p = ((x - cx) z / fx, (y - cy) z / fy, z),
+ * z = d depthScale; q = R p + t with pose [R | t] (12 floats: current camera to reference
+ * camera). q projects to pixel (floor(fx q0 / q2 + cx + 0.5), floor(fy q1 / q2 + cy + 0.5)) of
+ * the model maps (width x height, 3 floats per pixel, packed rows): modelPoints m and
+ * modelNormals n (a non-finite or zero normal marks a hole). A pair with |q - m| <= maxDistance
+ * has the residual r = n . (q - m) and the Jacobian J = (q x n, n) with respect to the twist
+ * (w, v) of a pose update exp(twist) [R | t] (as the pose operations above). JtJ (6 x 6) =
+ * sum J^T J, Jtr (6) = sum J^T r, stats[0] = sum r^2, stats[1] = the number of pairs; all
+ * summed in double in pixel order, so every level matches the reference bit for bit. Depth
+ * rows are stride bytes apart (0: 2 x width), stepped rounded down to a multiple of 2.
+ * Returns HBX_OK, HBX_NO_SOLUTION when fewer than 6 pairs were found (the sums are written all
+ * the same), HBX_BAD_ARGUMENT for a null pointer, width or height 0, a non-finite intrinsic or
+ * pose value, fx, fy or depthScale not above 0, and maxDistance not above 0 (NaN included). */
+hbxStatus hbxICPJacobianErrorSE3f32(const int16_t* depth, uint32_t width, uint32_t height, uint32_t stride,
+                                    const float* intrinsics, const float* pose, const float* modelPoints,
+                                    const float* modelNormals, float maxDistance, float* JtJ, float* Jtr,
+                                    float* stats);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 #include <random>
 #include <string>
@@ -103,6 +104,32 @@ inline char levelRun(const char* op, const std::function<void()>& call) {
   for (const auto& l : log.lines)
     if (l.text.rfind(prefix, 0) == 0) c = l.text[prefix.size()];
   return c;
+}
+
+// A pose [R | t] (12 floats) from a rotation vector and a translation.
+inline std::vector<float> makePose(cv::Vec3d rvec, cv::Vec3d tvec) {
+  cv::Matx33d R;
+  cv::Rodrigues(rvec, R);
+  std::vector<float> p(12);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) p[r * 4 + c] = float(R(r, c));
+    p[r * 4 + 3] = float(tvec[r]);
+  }
+  return p;
+}
+
+// exp of a pure rotation (w) or pure translation (v) twist, composed on the left of pose p.
+inline std::vector<float> leftCompose(const float* p, cv::Vec3d w, cv::Vec3d v) {
+  cv::Matx33d D;
+  cv::Rodrigues(w, D);
+  std::vector<float> q(12);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) {
+      double s = 0;
+      for (int k = 0; k < 3; ++k) s += D(r, k) * p[k * 4 + c];
+      q[r * 4 + c] = float(s + (c == 3 ? v[r] : 0.0));
+    }
+  return q;
 }
 
 }  // namespace geomtest

@@ -7,20 +7,11 @@
 #include "tests/features/geom_testing.h"
 
 using geomtest::Floats;
+using geomtest::leftCompose;
+using geomtest::makePose;
 
 namespace {
 
-// A pose [R | t] from a rotation vector and a translation.
-std::vector<float> makePose(cv::Vec3d rvec, cv::Vec3d tvec) {
-  cv::Matx33d R;
-  cv::Rodrigues(rvec, R);
-  std::vector<float> p(12);
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) p[r * 4 + c] = float(R(r, c));
-    p[r * 4 + 3] = float(tvec[r]);
-  }
-  return p;
-}
 void splitPose(const float* p, cv::Vec3d& rvec, cv::Vec3d& tvec) {
   cv::Matx33d R;
   for (int r = 0; r < 3; ++r) {
@@ -29,27 +20,14 @@ void splitPose(const float* p, cv::Vec3d& rvec, cv::Vec3d& tvec) {
   }
   cv::Rodrigues(R, rvec);
 }
-// exp of a pure rotation (w) or pure translation (v) twist, composed on the left.
-std::vector<float> leftCompose(const float* p, cv::Vec3d w, cv::Vec3d v) {
-  cv::Matx33d D;
-  cv::Rodrigues(w, D);
-  std::vector<double> q(12);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 4; ++c) {
-      double s = 0;
-      for (int k = 0; k < 3; ++k) s += D(r, k) * p[k * 4 + c];
-      q[r * 4 + c] = s + (c == 3 ? v[r] : 0.0);
-    }
-  return {q.begin(), q.end()};
-}
-
 // Object points in front of a camera at pose, with their normalised projections (plus noise).
 struct Scene {
   Scene(int n, uint32_t seed, double noise = 0.0) : pose(makePose({0.2, -0.3, 0.1}, {0.1, -0.2, 5.0})) {
     cv::RNG rng(seed);
     cv::Vec3d rv, tv;
     splitPose(pose.data(), rv, tv);
-    for (int i = 0; i < n; ++i) obj.emplace_back(rng.uniform(-1.5, 1.5), rng.uniform(-1.5, 1.5), rng.uniform(-1.0, 1.0));
+    for (int i = 0; i < n; ++i)
+      obj.emplace_back(rng.uniform(-1.5, 1.5), rng.uniform(-1.5, 1.5), rng.uniform(-1.0, 1.0));
     cv::projectPoints(obj, rv, tv, cv::Matx33d::eye(), cv::noArray(), img);
     for (auto& q : img) q += cv::Point2d(rng.gaussian(noise), rng.gaussian(noise));
     for (int i = 0; i < n; ++i) {
@@ -68,8 +46,8 @@ struct Scene {
 double poseDiff(const float* a, const float* b) { return geomtest::maxDiff(a, b, 12); }
 
 const hbx::SlotRef kPoseSlots[] = {hbx::slot::hbxGeom3PointPoseEstimatef32, hbx::slot::hbxGeomPoseEvaluateErrorf32,
-                                   hbx::slot::hbxGeomPoseEvaluatef32,      hbx::slot::hbxGeomPoseUpdatef32,
-                                   hbx::slot::hbxGeomPoseOptimizeGNf32,    hbx::slot::hbxGeomPoseRefineGNf32};
+                                   hbx::slot::hbxGeomPoseEvaluatef32,       hbx::slot::hbxGeomPoseUpdatef32,
+                                   hbx::slot::hbxGeomPoseOptimizeGNf32,     hbx::slot::hbxGeomPoseRefineGNf32};
 void setPoseLevels(int level) {
   for (auto s : kPoseSlots) hbxtest::setLevel(s, level);
 }
@@ -148,7 +126,8 @@ TEST(Pose, ResidualsMatchProjectPointsAndJacobiansFiniteDifferences) {
     want += rx * rx + ry * ry;
     for (int a = 0; a < 6; ++a) {
       g[a] += jac[12 * i + a] * res[2 * i] + jac[12 * i + 6 + a] * res[2 * i + 1];
-      for (int b = 0; b < 6; ++b) H[a * 6 + b] += double(jac[12 * i + a]) * jac[12 * i + b] + double(jac[12 * i + 6 + a]) * jac[12 * i + 6 + b];
+      for (int b = 0; b < 6; ++b)
+        H[a * 6 + b] += double(jac[12 * i + a]) * jac[12 * i + b] + double(jac[12 * i + 6 + a]) * jac[12 * i + 6 + b];
     }
     // Central differences of the residual along each twist coordinate.
     for (int a = 0; a < 6; ++a) {

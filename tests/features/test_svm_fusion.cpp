@@ -16,10 +16,14 @@ double modelKernel(const SvmCase& k, const float* s, const float* x, uint32_t di
   double dot = 0, dist = 0;
   for (uint32_t i = 0; i < dim; ++i) dot += double(s[i]) * x[i], dist += (double(s[i]) - x[i]) * (double(s[i]) - x[i]);
   switch (k.kernel) {
-    case 0: return dot;
-    case 1: return std::pow(k.gamma * dot + k.coef0, double(k.degree));
-    case 2: return std::exp(-k.gamma * dist);
-    default: return std::tanh(k.gamma * dot + k.coef0);
+    case 0:
+      return dot;
+    case 1:
+      return std::pow(k.gamma * dot + k.coef0, double(k.degree));
+    case 2:
+      return std::exp(-k.gamma * dist);
+    default:
+      return std::tanh(k.gamma * dot + k.coef0);
   }
 }
 
@@ -35,8 +39,8 @@ struct SvmData {
   hbxStatus run(const SvmCase& k, float rho, std::vector<float>& f, std::vector<int32_t>& labels,
                 uint32_t svStride = kSvStride) const {
     const uint32_t counts[2] = {kSv, kSamples};
-    return hbxSVMPredict2Classf32(k.kernel, k.degree, k.gamma, k.coef0, coef.data(), kDim, sv.data(), svStride,
-                                  counts, rho, f.data(), x.data(), kXStride, labels.data());
+    return hbxSVMPredict2Classf32(k.kernel, k.degree, k.gamma, k.coef0, coef.data(), kDim, sv.data(), svStride, counts,
+                                  rho, f.data(), x.data(), kXStride, labels.data());
   }
   std::vector<float> sv, x, coef;
 };
@@ -44,8 +48,8 @@ struct SvmData {
 TEST(Svm, EachKernelMatchesItsFormulaAtEveryLevel) {
   hbxtest::buildAllLevels();
   const SvmData d;
-  const SvmCase cases[] = {{0, 0, 0.0f, 0.0f}, {1, 3, 0.5f, 1.0f}, {1, 1, 0.25f, -0.5f}, {2, 0, 0.3f, 0.0f},
-                           {3, 0, 0.4f, -0.2f}};
+  const SvmCase cases[] = {
+      {0, 0, 0.0f, 0.0f}, {1, 3, 0.5f, 1.0f}, {1, 1, 0.25f, -0.5f}, {2, 0, 0.3f, 0.0f}, {3, 0, 0.4f, -0.2f}};
   for (const auto& k : cases) {
     SCOPED_TRACE(testing::Message() << "kernel " << k.kernel << " degree " << k.degree);
     std::vector<float> ref(SvmData::kSamples), f(SvmData::kSamples);
@@ -120,8 +124,11 @@ TEST(Svm, DefaultsEdgesAndRejections) {
 struct Fusion {
   static constexpr uint32_t kW = 40, kH = 30;
   Fusion(uint32_t numBlocks, uint32_t blockStride, uint32_t depthStride, uint32_t seed)
-      : n(numBlocks), blockStride(blockStride), depthStride(depthStride),
-        blocks(numBlocks * blockStride / 2 + 1, int16_t(0x5a5a)), depth(depthStride / 2 * kH + 1) {
+      : n(numBlocks),
+        blockStride(blockStride),
+        depthStride(depthStride),
+        blocks(numBlocks * blockStride / 2 + 1, int16_t(0x5a5a)),
+        depth(depthStride / 2 * kH + 1) {
     std::mt19937 g(seed);
     for (auto& v : depth) v = int16_t(g() % 1400 + 600);  // 0.6 .. 2 m
     for (uint32_t k = 0; k < 37; ++k) depth[g() % (depth.size() - 1)] = int16_t(k % 2 ? 0 : -5);
@@ -133,8 +140,8 @@ struct Fusion {
         cell[1] = int16_t(g() % 4 == 0 ? 0 : g() % 40);
       }
     }
-    const float cam[19] = {50, 48, 19.5f, 14.5f, 0.999f, -0.02f, 0.04f, 0.05f, 0.02f, 0.999f, 0.01f, -0.03f,
-                           -0.04f, -0.01f, 0.999f, 0.1f, 0.04f, 0.05f, 0.001f};
+    const float cam[19] = {50,    48,     19.5f,  14.5f,  0.999f, -0.02f, 0.04f, 0.05f, 0.02f, 0.999f,
+                           0.01f, -0.03f, -0.04f, -0.01f, 0.999f, 0.1f,   0.04f, 0.05f, 0.001f};
     camera.assign(cam, cam + 19);
   }
   int16_t* voxel(uint32_t b, int v) {
