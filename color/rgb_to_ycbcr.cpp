@@ -46,14 +46,146 @@ HWY_INLINE V16 chroma(V16 a, V16 b, V16 c) {
 HWY_INLINE V16 cb16(V16 c0, V16 c1, V16 c2) { return chroma<85, 43>(c0, c1, c2); }
 HWY_INLINE V16 cr16(V16 c0, V16 c1, V16 c2) { return chroma<107, 21>(c2, c1, c0); }
 
+// ---- RGB888 and RGBA8888 on x86: byte multiply-adds in place of deinterleaving ----
+// One in-block byte shuffle arranges each pixel's bytes for an unsigned-by-signed byte
+// multiply-add into 16-bit lanes, and a 16-bit multiply-add by ones sums the pairs into a 32-bit
+// lane per result. The weights are split so that the positive and the negative weights of each
+// pair sum to at most 128 each: no pair leaves -128 * 255 .. 128 * 255, so nothing saturates.
+// Alpha is never read. Each result is the reference sum plus its bias, with the value in byte 1;
+// ConcatEven and ConcatOdd gather the words of four vectors into bytes in pixel order. RGB888
+// first moves each 12-byte group of four pixels into a block of its own. (NEON loads three or
+// four channels in one instruction, so the other targets keep the channel loop.)
+#if HWY_ARCH_X86
+using D32 = hn::Repartition<int32_t, D8>;
+using V32 = hn::Vec<D32>;
+using DS8 = hn::RebindToSigned<D8>;
+
+HWY_INLINE __m128i maddubs(__m128i a, __m128i b) { return _mm_maddubs_epi16(a, b); }
+HWY_INLINE __m128i madd(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+#if HWY_TARGET <= HWY_AVX2
+HWY_INLINE __m256i maddubs(__m256i a, __m256i b) { return _mm256_maddubs_epi16(a, b); }
+HWY_INLINE __m256i madd(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+#endif
+#if HWY_TARGET <= HWY_AVX3
+HWY_INLINE __m512i maddubs(__m512i a, __m512i b) { return _mm512_maddubs_epi16(a, b); }
+HWY_INLINE __m512i madd(__m512i a, __m512i b) { return _mm512_madd_epi16(a, b); }
+#endif
+
+// Sum over each group of four bytes of the shuffled pixels times the byte weights.
+HWY_INLINE V32 dot4(V8 px, V8 shuffle, hn::Vec<DS8> w) {
+  const VI16 pairs{maddubs(hn::TableLookupBytes(px, shuffle).raw, w.raw)};
+  return V32{madd(pairs.raw, hn::Set(DI16(), 1).raw)};
+}
+
+// Byte shuffles and weights, repeated per 16-byte block, for a block of four pixels of F.
+template <Fmt F>
+struct WordKernel {
+  static constexpr int B = color::bytesOf(F);
+  V8 lumaShuffle, chromaShuffle[2];  // chroma of the left, right pixels
+  hn::Vec<DS8> lumaWeights, chromaWeights;
+  // RGB888: source words 3b .. 3b + 3 into block b.
+  decltype(hn::SetTableIndices(D32(), static_cast<const int32_t*>(nullptr))) blocks;
+  HWY_INLINE WordKernel() {
+    // Luma: c0 c1 c2 c1 of each pixel by 29 99 77 51.
+    alignas(16) static constexpr uint8_t kLuma[16] = {0,         1,         2,         1,         B,         B + 1,
+                                                      B + 2,     B + 1,     2 * B,     2 * B + 1, 2 * B + 2, 2 * B + 1,
+                                                      3 * B,     3 * B + 1, 3 * B + 2, 3 * B + 1};
+    // Cb, Cr of the left or right pixel of each pair: c0 c1 c2 c0 by 64 -85 -43 64, then c2 c1 c0 c2
+    // by 64 -107 -21 64.
+    alignas(16) static constexpr uint8_t kPair[16] = {0, 1, 2, 0, 2, 1, 0, 2, 2 * B, 2 * B + 1, 2 * B + 2, 2 * B,
+                                                      2 * B + 2, 2 * B + 1, 2 * B, 2 * B + 2};
+    alignas(16) static constexpr int8_t kLumaW[16] = {29, 99, 77, 51, 29, 99, 77, 51, 29, 99, 77, 51, 29, 99, 77, 51};
+    alignas(16) static constexpr int8_t kChromaW[16] = {64, -85, -43, 64, 64, -107, -21, 64,
+                                                        64, -85, -43, 64, 64, -107, -21, 64};
+    const D8 d;
+    lumaShuffle = hn::LoadDup128(d, kLuma);
+    chromaShuffle[0] = hn::LoadDup128(d, kPair);
+    chromaShuffle[1] = hn::Add(chromaShuffle[0], hn::Set(d, B));
+    lumaWeights = hn::LoadDup128(DS8(), kLumaW);
+    chromaWeights = hn::LoadDup128(DS8(), kChromaW);
+    if constexpr (B == 3) {
+      alignas(64) int32_t idx[hn::MaxLanes(D32())];
+      for (size_t l = 0; l < hn::Lanes(D32()); ++l) idx[l] = static_cast<int32_t>(3 * (l / 4) + l % 4);
+      blocks = hn::SetTableIndices(D32(), idx);
+    }
+  }
+  // Source vector m of a step: four pixels per block. RGB888 reads Lanes(D8) / 4 bytes beyond its
+  // 3 / 4 Lanes(D8); the loop leaves room for them.
+  HWY_INLINE V8 load(const uint8_t* s, size_t m) const {
+    const D8 d;
+    if constexpr (B == 4) return hn::LoadU(d, s + m * hn::Lanes(d));
+    return hn::BitCast(d, hn::TableLookupLanes(hn::BitCast(D32(), hn::LoadU(d, s + m * 3 * hn::Lanes(d) / 4)), blocks));
+  }
+};
+
+// 29 c0 + 150 c1 + 77 c2 + 128 per pixel.
+template <class Kernel>
+HWY_INLINE V32 lumaWords(const Kernel& k, V8 px) {
+  return hn::Add(dot4(px, k.lumaShuffle, k.lumaWeights), hn::Set(D32(), 128));
+}
+// Cb, Cr alternating: min(32896 + the signed sum, 65535) (see chroma()).
+template <class Kernel>
+HWY_INLINE V32 chromaWords(const Kernel& k, V8 px, V8 shuffle) {
+  return hn::Min(hn::Add(dot4(px, shuffle, k.chromaWeights), hn::Set(D32(), 32896)), hn::Set(D32(), 65535));
+}
+
+// Byte 1 of the words of w0..w3, in order.
+HWY_INLINE V8 byte1Of(V32 w0, V32 w1, V32 w2, V32 w3) {
+  const D16 d;
+  const V16 lo = hn::ConcatEven(d, hn::BitCast(d, w1), hn::BitCast(d, w0));
+  const V16 hi = hn::ConcatEven(d, hn::BitCast(d, w3), hn::BitCast(d, w2));
+  return hn::ConcatOdd(D8(), hn::BitCast(D8(), hi), hn::BitCast(D8(), lo));
+}
+
+// The RGB888 and RGBA8888 main loop over Lanes(D8) pixels per step; returns where the tail
+// starts (even).
 template <Fmt F, YccRow K>
-void Row(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
+int32_t wordRows(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
+  const D8 d;
+  const D16 d16;
+  const int32_t N = static_cast<int32_t>(hn::Lanes(d));
+  const WordKernel<F> k;
+  const int32_t slack = F == Fmt::Rgb888 ? N / 12 + 1 : 0;  // pixels covering the bytes read beyond
+  int32_t x = 0;
+  for (; x + N + slack <= n; x += N) {
+    const uint8_t* s = src + color::bytesOf(F) * static_cast<size_t>(x);
+    const V8 p0 = k.load(s, 0), p1 = k.load(s, 1), p2 = k.load(s, 2), p3 = k.load(s, 3);
+    hn::StoreU(byte1Of(lumaWords(k, p0), lumaWords(k, p1), lumaWords(k, p2), lumaWords(k, p3)), d, y + x);
+    if constexpr (K == YccRow::Luma) continue;
+    // Cb, Cr of the left pixels of the pairs, in order, and at full chroma of the right ones.
+    auto pairChroma = [&](V8 shuffle) {
+      return hn::BitCast(d16, byte1Of(chromaWords(k, p0, shuffle), chromaWords(k, p1, shuffle),
+                                      chromaWords(k, p2, shuffle), chromaWords(k, p3, shuffle)));
+    };
+    const V16 left = pairChroma(k.chromaShuffle[0]), lowByte = hn::Set(d16, 0xFF);
+    if constexpr (K == YccRow::InterleavedPairs) {
+      hn::StoreU(hn::BitCast(d, left), d, cb + x);
+    } else if constexpr (K == YccRow::PlanarPairs) {
+      const hn::Rebind<uint8_t, D16> dh;
+      hn::StoreU(hn::DemoteTo(dh, hn::BitCast(DI16(), hn::And(left, lowByte))), dh, cb + x / 2);
+      hn::StoreU(hn::DemoteTo(dh, hn::BitCast(DI16(), hn::ShiftRight<8>(left))), dh, cr + x / 2);
+    } else {
+      const V16 right = pairChroma(k.chromaShuffle[1]);
+      if constexpr (K == YccRow::Planar) {
+        hn::StoreU(pairUp(hn::And(left, lowByte), hn::And(right, lowByte)), d, cb + x);
+        hn::StoreU(pairUp(hn::ShiftRight<8>(left), hn::ShiftRight<8>(right)), d, cr + x);
+      } else {
+        hn::StoreInterleaved2(left, right, d16, reinterpret_cast<uint16_t*>(cb + 2 * static_cast<size_t>(x)));
+      }
+    }
+  }
+  return x;
+}
+#endif  // HWY_ARCH_X86
+
+// The main loop over deinterleaved channels; returns where the tail starts (even).
+template <Fmt F, YccRow K>
+int32_t channelRows(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
   const D8 d;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
-  constexpr int B = color::bytesOf(F);
   int32_t x = 0;
   for (; x + N <= n; x += N) {
-    const Pixels p = load<F>(d, src + static_cast<size_t>(x) * B);
+    const Pixels p = load<F>(d, src + static_cast<size_t>(x) * color::bytesOf(F));
     hn::StoreU(luma(p), d, y + x);
     const V16 e0 = even(p.c0), e1 = even(p.c1), e2 = even(p.c2);
     if constexpr (K == YccRow::Planar || K == YccRow::Interleaved) {
@@ -74,9 +206,29 @@ void Row(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
       hn::StoreU(pairUp(cb16(e0, e1, e2), cr16(e0, e1, e2)), d, cb + x);
     }
   }
-  // x is even here, so the pair kinds resume at a pair.
+  return x;
+}
+
+// Runs rows(src, y, cb, cr, n) from pixel x on (x even, so the pair kinds resume at a pair)
+// and returns where it stopped.
+template <Fmt F, YccRow K, class Rows>
+int32_t from(int32_t x, Rows rows, const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
   const size_t cx = K == YccRow::Planar || K == YccRow::InterleavedPairs ? x : K == YccRow::Interleaved ? 2 * size_t(x) : x / 2;
-  color::rgbToYccRow<F, K>(src + static_cast<size_t>(x) * B, y + x, cb ? cb + cx : cb, cr ? cr + cx : cr, n - x);
+  return x + rows(src + static_cast<size_t>(x) * color::bytesOf(F), y + x, cb ? cb + cx : cb, cr ? cr + cx : cr, n - x);
+}
+
+template <Fmt F, YccRow K>
+void Row(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
+  int32_t x = 0;
+#if HWY_ARCH_X86
+  if constexpr (F != Fmt::Rgb565) x = wordRows<F, K>(src, y, cb, cr, n);
+#endif
+  // The channel loop also takes the last full vector the RGB888 word loop leaves for its slack.
+  x = from<F, K>(x, &channelRows<F, K>, src, y, cb, cr, n);
+  from<F, K>(x, [](const uint8_t* s, uint8_t* yy, uint8_t* b, uint8_t* r, int32_t m) {
+    color::rgbToYccRow<F, K>(s, yy, b, r, m);
+    return m;
+  }, src, y, cb, cr, n);
 }
 
 using RowFn = void (*)(const uint8_t*, uint8_t*, uint8_t*, uint8_t*, int32_t);
