@@ -83,6 +83,50 @@ HWY_INLINE V16 odd(V8 v) { return hn::ShiftRight<8>(hn::BitCast(D16(), v)); }
 // The inverse, for lanes that hold values up to 255.
 HWY_INLINE V8 pairUp(V16 evenLanes, V16 oddLanes) { return hn::BitCast(D8(), hn::Or(evenLanes, hn::ShiftLeft<8>(oddLanes))); }
 
+#if HWY_ARCH_X86
+// x86 multiply-adds Highway 1.0.3 lacks: unsigned by signed bytes into saturated 16-bit pair sums,
+// and 16-bit into 32-bit pair sums.
+using D32 = hn::Repartition<int32_t, D8>;
+using V32 = hn::Vec<D32>;
+using DS8 = hn::RebindToSigned<D8>;
+using VS8 = hn::Vec<DS8>;
+HWY_INLINE __m128i maddubsRaw(__m128i a, __m128i b) { return _mm_maddubs_epi16(a, b); }
+HWY_INLINE __m128i maddRaw(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+#if HWY_TARGET <= HWY_AVX2
+HWY_INLINE __m256i maddubsRaw(__m256i a, __m256i b) { return _mm256_maddubs_epi16(a, b); }
+HWY_INLINE __m256i maddRaw(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+#endif
+#if HWY_TARGET <= HWY_AVX3
+HWY_INLINE __m512i maddubsRaw(__m512i a, __m512i b) { return _mm512_maddubs_epi16(a, b); }
+HWY_INLINE __m512i maddRaw(__m512i a, __m512i b) { return _mm512_madd_epi16(a, b); }
+#endif
+HWY_INLINE VI16 maddubs(V8 a, VS8 b) { return VI16{maddubsRaw(a.raw, b.raw)}; }
+HWY_INLINE V32 madd(VI16 a, VI16 b) { return V32{maddRaw(a.raw, b.raw)}; }
+
+// Loads of four RGB888 or RGBA8888 pixels per 16-byte block, for in-block byte shuffles: RGB888
+// moves source words 3b .. 3b + 3 into block b and so reads Lanes(D8) / 4 bytes beyond its
+// 3 / 4 Lanes(D8); loops leave kSlack pixels for them.
+template <color::Fmt F>
+struct PixelBlocks {
+  static constexpr int B = color::bytesOf(F);
+  static constexpr int32_t kSlack = B == 3 ? static_cast<int32_t>(hn::MaxLanes(D8()) / 12 + 1) : 0;
+  decltype(hn::SetTableIndices(D32(), static_cast<const int32_t*>(nullptr))) blocks;
+  HWY_INLINE PixelBlocks() {
+    if constexpr (B == 3) {
+      alignas(64) int32_t idx[hn::MaxLanes(D32())];
+      for (size_t l = 0; l < hn::Lanes(D32()); ++l) idx[l] = static_cast<int32_t>(3 * (l / 4) + l % 4);
+      blocks = hn::SetTableIndices(D32(), idx);
+    }
+  }
+  // Vector m of a step of Lanes(D8) pixels.
+  HWY_INLINE V8 load(const uint8_t* s, size_t m) const {
+    const D8 d;
+    if constexpr (B == 4) return hn::LoadU(d, s + m * hn::Lanes(d));
+    return hn::BitCast(d, hn::TableLookupLanes(hn::BitCast(D32(), hn::LoadU(d, s + m * 3 * hn::Lanes(d) / 4)), blocks));
+  }
+};
+#endif  // HWY_ARCH_X86
+
 }  // namespace px
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx

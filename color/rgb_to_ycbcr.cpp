@@ -56,25 +56,9 @@ HWY_INLINE V16 cr16(V16 c0, V16 c1, V16 c2) { return chroma<107, 21>(c2, c1, c0)
 // first moves each 12-byte group of four pixels into a block of its own. (NEON loads three or
 // four channels in one instruction, so the other targets keep the channel loop.)
 #if HWY_ARCH_X86
-using D32 = hn::Repartition<int32_t, D8>;
-using V32 = hn::Vec<D32>;
-using DS8 = hn::RebindToSigned<D8>;
-
-HWY_INLINE __m128i maddubs(__m128i a, __m128i b) { return _mm_maddubs_epi16(a, b); }
-HWY_INLINE __m128i madd(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
-#if HWY_TARGET <= HWY_AVX2
-HWY_INLINE __m256i maddubs(__m256i a, __m256i b) { return _mm256_maddubs_epi16(a, b); }
-HWY_INLINE __m256i madd(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
-#endif
-#if HWY_TARGET <= HWY_AVX3
-HWY_INLINE __m512i maddubs(__m512i a, __m512i b) { return _mm512_maddubs_epi16(a, b); }
-HWY_INLINE __m512i madd(__m512i a, __m512i b) { return _mm512_madd_epi16(a, b); }
-#endif
-
 // Sum over each group of four bytes of the shuffled pixels times the byte weights.
-HWY_INLINE V32 dot4(V8 px, V8 shuffle, hn::Vec<DS8> w) {
-  const VI16 pairs{maddubs(hn::TableLookupBytes(px, shuffle).raw, w.raw)};
-  return V32{madd(pairs.raw, hn::Set(DI16(), 1).raw)};
+HWY_INLINE V32 dot4(V8 px, V8 shuffle, VS8 w) {
+  return madd(maddubs(hn::TableLookupBytes(px, shuffle), w), hn::Set(DI16(), 1));
 }
 
 // Byte shuffles and weights, repeated per 16-byte block, for a block of four pixels of F.
@@ -82,9 +66,8 @@ template <Fmt F>
 struct WordKernel {
   static constexpr int B = color::bytesOf(F);
   V8 lumaShuffle, chromaShuffle[2];  // chroma of the left, right pixels
-  hn::Vec<DS8> lumaWeights, chromaWeights;
-  // RGB888: source words 3b .. 3b + 3 into block b.
-  decltype(hn::SetTableIndices(D32(), static_cast<const int32_t*>(nullptr))) blocks;
+  VS8 lumaWeights, chromaWeights;
+  PixelBlocks<F> blocks;
   HWY_INLINE WordKernel() {
     // Luma: c0 c1 c2 c1 of each pixel by 29 99 77 51.
     alignas(16) static constexpr uint8_t kLuma[16] = {0,         1,         2,         1,         B,         B + 1,
@@ -103,18 +86,6 @@ struct WordKernel {
     chromaShuffle[1] = hn::Add(chromaShuffle[0], hn::Set(d, B));
     lumaWeights = hn::LoadDup128(DS8(), kLumaW);
     chromaWeights = hn::LoadDup128(DS8(), kChromaW);
-    if constexpr (B == 3) {
-      alignas(64) int32_t idx[hn::MaxLanes(D32())];
-      for (size_t l = 0; l < hn::Lanes(D32()); ++l) idx[l] = static_cast<int32_t>(3 * (l / 4) + l % 4);
-      blocks = hn::SetTableIndices(D32(), idx);
-    }
-  }
-  // Source vector m of a step: four pixels per block. RGB888 reads Lanes(D8) / 4 bytes beyond its
-  // 3 / 4 Lanes(D8); the loop leaves room for them.
-  HWY_INLINE V8 load(const uint8_t* s, size_t m) const {
-    const D8 d;
-    if constexpr (B == 4) return hn::LoadU(d, s + m * hn::Lanes(d));
-    return hn::BitCast(d, hn::TableLookupLanes(hn::BitCast(D32(), hn::LoadU(d, s + m * 3 * hn::Lanes(d) / 4)), blocks));
   }
 };
 
@@ -145,11 +116,10 @@ int32_t wordRows(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32
   const D16 d16;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
   const WordKernel<F> k;
-  const int32_t slack = F == Fmt::Rgb888 ? N / 12 + 1 : 0;  // pixels covering the bytes read beyond
   int32_t x = 0;
-  for (; x + N + slack <= n; x += N) {
+  for (; x + N + PixelBlocks<F>::kSlack <= n; x += N) {
     const uint8_t* s = src + color::bytesOf(F) * static_cast<size_t>(x);
-    const V8 p0 = k.load(s, 0), p1 = k.load(s, 1), p2 = k.load(s, 2), p3 = k.load(s, 3);
+    const V8 p0 = k.blocks.load(s, 0), p1 = k.blocks.load(s, 1), p2 = k.blocks.load(s, 2), p3 = k.blocks.load(s, 3);
     hn::StoreU(byte1Of(lumaWords(k, p0), lumaWords(k, p1), lumaWords(k, p2), lumaWords(k, p3)), d, y + x);
     if constexpr (K == YccRow::Luma) continue;
     // Cb, Cr of the left pixels of the pairs, in order, and at full chroma of the right ones.
