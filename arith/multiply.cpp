@@ -78,25 +78,30 @@ void MulU8Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const ui
                     [&](uint8_t a, uint8_t b) { return arith::mulU8(a, b, k, sat); }});
 }
 
+// wa * a + wb * b per 32-bit lane in one pairwise multiply-add: a in the low and b in the high
+// 16 bits of each lane, against (wa, wb). Pixels are at most 255 and the weights 16-bit, so
+// the pair sum is exact in 32 bits.
 void WeightedRows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const uint8_t* s2, uint32_t st2, uint8_t* d,
                   uint32_t sd, int32_t wa, int32_t wb) {
   const hn::ScalableTag<uint8_t> d8;
-  const hn::Repartition<uint16_t, decltype(d8)> du16;
   const hn::Repartition<int16_t, decltype(d8)> d16;
   const hn::Repartition<int32_t, decltype(d8)> d32;
-  const auto va = hn::Set(d32, wa), vb = hn::Set(d32, wb), half = hn::Set(d32, 128);
-  auto sum = [&](hn::Vec<decltype(du16)> x, hn::Vec<decltype(du16)> y, bool upper) HWY_ATTR {
-    const auto xi = hn::BitCast(d16, x), yi = hn::BitCast(d16, y);
-    const auto x32 = upper ? widenHi(d32, xi) : widenLo(d32, xi), y32 = upper ? widenHi(d32, yi) : widenLo(d32, yi);
-    return hn::ShiftRight<8>(hn::Add(hn::Add(hn::Mul(va, x32), hn::Mul(vb, y32)), half));
+  const hn::Repartition<uint32_t, decltype(d8)> du32;
+  const hn::Rebind<uint8_t, decltype(d32)> d8q;  // one byte per 32-bit lane
+  const size_t n32 = hn::Lanes(d32);
+  const auto weights = hn::BitCast(d16, hn::Set(du32, (static_cast<uint32_t>(wa) & 0xFFFFu) | (static_cast<uint32_t>(wb) << 16)));
+  const auto half = hn::Set(d32, 128);
+  auto sum = [&](const uint8_t* a, const uint8_t* b) HWY_ATTR {
+    const auto pair = hn::Or(hn::PromoteTo(du32, hn::LoadU(d8q, a)), hn::ShiftLeft<16>(hn::PromoteTo(du32, hn::LoadU(d8q, b))));
+    auto odd = hn::Zero(d32);
+    const auto even = hn::ReorderWidenMulAccumulate(d32, hn::BitCast(d16, pair), weights, hn::Zero(d32), odd);
+    return hn::ShiftRight<8>(hn::Add(hn::RearrangeToOddPlusEven(even, odd), half));
   };
   mapRows(s1, st1, s2, st2, d, sd, w, h,
           ElementOp{hn::Lanes(d8),
                     [&](const uint8_t* a, const uint8_t* b, uint8_t* o) HWY_ATTR {
-                      const auto x = hn::LoadU(d8, a), y = hn::LoadU(d8, b);
-                      const auto xl = widenLo(du16, x), xh = widenHi(du16, x), yl = widenLo(du16, y), yh = widenHi(du16, y);
-                      const auto lo = saturateToI16(d16, sum(xl, yl, false), sum(xl, yl, true));
-                      const auto hi = saturateToI16(d16, sum(xh, yh, false), sum(xh, yh, true));
+                      const auto lo = saturateToI16(d16, sum(a, b), sum(a + n32, b + n32));
+                      const auto hi = saturateToI16(d16, sum(a + 2 * n32, b + 2 * n32), sum(a + 3 * n32, b + 3 * n32));
                       hn::StoreU(saturateToU8(d8, lo, hi), d8, o);
                     },
                     [&](uint8_t a, uint8_t b) { return arith::weighted(a, b, wa, wb); }});
