@@ -9,6 +9,8 @@
 
 #include <hwy/highway.h>
 
+#include <type_traits>
+
 #include "arith/elements.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -83,6 +85,35 @@ struct VScale {
   HWY_INLINE V left(V p) const { return hn::And(hn::ShiftLeftSame(p, shift), keep); }
   HWY_INLINE V rightOf(V p) const { return hn::And(hn::ShiftRightSame(hn::Add(p, add), shift), keep); }
 };
+
+// The scale-factor rule on u16 lanes holding u8 x u8 products (below 2^16). A right shift by
+// n of p + 2^(n-1) is exactly ((p >> (n-1)) + 1) >> 1, a rounding average with 0, and gives
+// 0 from a count of 17 on; a count of 0 leaves p. A left shift keeps the low 16 bits of the
+// 32-bit value only, so `exact` says whether the lanes hold the whole scaled value.
+template <class D>
+struct VScale16 {
+  using V = hn::Vec<D>;
+  V keep;
+  int shift;
+  bool round, exact;
+  VScale16(D d, const arith::Scale& k)
+      : keep(k.beyond || k.shift > (k.right ? 16 : 15) ? hn::Zero(d) : hn::Not(hn::Zero(d))),
+        shift(std::min(k.right ? std::max(k.shift - 1, 0) : k.shift, 15)),
+        round(k.right && k.shift > 0),
+        exact(k.right || k.beyond || k.shift == 0) {}
+  HWY_INLINE V operator()(V p) const {
+    const V v = round ? hn::AverageRound(hn::ShiftRightSame(p, shift), hn::Zero(hn::DFromV<V>()))
+                      : hn::ShiftLeftSame(p, shift);
+    return hn::And(v, keep);
+  }
+};
+// Calls body(std::true_type) or body(std::false_type) after `flag`, so that a per-call choice
+// is made once and not in every vector step.
+template <class Body>
+HWY_INLINE void withFlag(bool flag, const Body& body) {
+  if (flag) body(std::true_type());
+  else body(std::false_type());
+}
 
 // Four u32 vectors whose lanes are at most 255, narrowed in order into one u8 vector.
 template <class D8, class VU32>
