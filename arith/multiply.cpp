@@ -32,12 +32,18 @@ void MulS16Rows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const i
   const hn::ScalableTag<int16_t> d16;
   const arith::Scale k = arith::scaleOf(scale);
   const VScale vk(hn::Repartition<int32_t, decltype(d16)>(), k);
-  mapRows(s1, st1, s2, st2, d, sd, w, h,
-          ElementOp{hn::Lanes(d16),
-                    [&](const int16_t* a, const int16_t* b, int16_t* o) HWY_ATTR {
-                      hn::StoreU(scaledProductS16(d16, hn::LoadU(d16, a), hn::LoadU(d16, b), vk, sat), d16, o);
-                    },
-                    [&](int16_t a, int16_t b) { return arith::mulS16(a, b, k, sat); }});
+  withFlag(k.right, [&](auto rightTag) HWY_ATTR {
+    withFlag(sat, [&](auto satTag) HWY_ATTR {
+      mapRows(s1, st1, s2, st2, d, sd, w, h,
+              ElementOp{hn::Lanes(d16),
+                        [&](const int16_t* a, const int16_t* b, int16_t* o) HWY_ATTR {
+                          hn::StoreU(scaledProductS16(d16, hn::LoadU(d16, a), hn::LoadU(d16, b), vk, decltype(satTag)::value,
+                                                      decltype(rightTag)::value),
+                                     d16, o);
+                        },
+                        [&](int16_t a, int16_t b) { return arith::mulS16(a, b, k, sat); }});
+    });
+  });
 }
 
 // u8 x u8 products (exact in 16 bits) scaled in u16 lanes, two vectors per step of d8 bytes:

@@ -83,7 +83,11 @@ struct VScale {
         shift(k.shift),
         right(k.right) {}
   HWY_INLINE V left(V p) const { return hn::And(hn::ShiftLeftSame(p, shift), keep); }
-  HWY_INLINE V rightOf(V p) const { return hn::And(hn::ShiftRightSame(hn::Add(p, add), shift), keep); }
+  HWY_INLINE V rightOf(V p) const {
+    const V v = hn::ShiftRightSame(hn::Add(p, add), shift);
+    if constexpr (hwy::IsSigned<hn::TFromD<D>>()) return v;  // `keep` is all ones here
+    return hn::And(v, keep);
+  }
 };
 
 // The scale-factor rule on u16 lanes holding u8 x u8 products (below 2^16). A right shift by
@@ -173,17 +177,18 @@ HWY_INLINE void widenedU8Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_
                     one});
 }
 
-// s16 x s16 products scaled and then saturated or wrapped to s16, in order.
+// s16 x s16 products scaled and then saturated or wrapped to s16, in order. `right` is
+// k.right, passed so that a caller can make it a constant.
 template <class D16>
 HWY_INLINE hn::Vec<D16> scaledProductS16(D16 d16, hn::Vec<D16> a, hn::Vec<D16> b,
-                                         const VScale<hn::Repartition<int32_t, D16>>& k, bool sat) {
+                                         const VScale<hn::Repartition<int32_t, D16>>& k, bool sat, bool right) {
   const hn::Repartition<int32_t, D16> d32;
   const hn::Repartition<uint32_t, D16> du32;
   const hn::Repartition<uint16_t, D16> du16;
   auto lo = hn::Mul(widenLo(d32, a), widenLo(d32, b));
   auto hi = hn::Mul(widenHi(d32, a), widenHi(d32, b));
-  lo = k.right ? k.rightOf(lo) : k.left(lo);
-  hi = k.right ? k.rightOf(hi) : k.left(hi);
+  lo = right ? k.rightOf(lo) : k.left(lo);
+  hi = right ? k.rightOf(hi) : k.left(hi);
   if (sat) return saturateToI16(d16, lo, hi);
   return hn::BitCast(d16, truncateToU16(du16, hn::BitCast(du32, lo), hn::BitCast(du32, hi)));
 }
