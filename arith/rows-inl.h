@@ -94,21 +94,22 @@ struct VScale {
 // n of p + 2^(n-1) is exactly ((p >> (n-1)) + 1) >> 1, a rounding average with 0, and gives
 // 0 from a count of 17 on; a count of 0 leaves p. A left shift keeps the low 16 bits of the
 // 32-bit value only, so `exact` says whether the lanes hold the whole scaled value.
+// No vector members, so that it also builds for SVE (sizeless vector types).
 template <class D>
 struct VScale16 {
   using V = hn::Vec<D>;
-  V keep;
+  uint16_t keep;  // lane mask
   int shift;
   bool round, exact;
-  VScale16(D d, const arith::Scale& k)
-      : keep(k.beyond || k.shift > (k.right ? 16 : 15) ? hn::Zero(d) : hn::Not(hn::Zero(d))),
+  VScale16(D, const arith::Scale& k)
+      : keep(k.beyond || k.shift > (k.right ? 16 : 15) ? 0 : 0xFFFF),
         shift(std::min(k.right ? std::max(k.shift - 1, 0) : k.shift, 15)),
         round(k.right && k.shift > 0),
         exact(k.right || k.beyond || k.shift == 0) {}
   HWY_INLINE V operator()(V p) const {
-    const V v = round ? hn::AverageRound(hn::ShiftRightSame(p, shift), hn::Zero(hn::DFromV<V>()))
-                      : hn::ShiftLeftSame(p, shift);
-    return hn::And(v, keep);
+    const D d;
+    const V v = round ? hn::AverageRound(hn::ShiftRightSame(p, shift), hn::Zero(d)) : hn::ShiftLeftSame(p, shift);
+    return hn::And(v, hn::Set(d, keep));
   }
 };
 // Calls body(std::true_type) or body(std::false_type) after `flag`, so that a per-call choice
