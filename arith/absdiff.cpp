@@ -140,6 +140,7 @@ void AbsDiffValueRowsF32(const float* s, const float* v, uint32_t c, uint32_t w,
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "runtime/entry.h"
 
 namespace hbx {

@@ -190,6 +190,7 @@ void AddSquaredRows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, con
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "arith/entries.h"
 
 namespace hbx {

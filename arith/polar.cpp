@@ -92,6 +92,7 @@ void PhaseRows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const in
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "arith/entries.h"
 
 namespace hbx {

@@ -44,6 +44,7 @@ void MulScalarS16Rows(const int16_t* s, uint32_t w, uint32_t h, uint32_t ss, int
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "arith/entries.h"
 
 namespace hbx {

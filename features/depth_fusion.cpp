@@ -162,6 +162,7 @@ hbxStatus FuseV(int16_t* blocks, uint32_t numBlocks, const int32_t* coords, uint
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "runtime/entry.h"
 
 namespace hbx {
