@@ -94,6 +94,7 @@ void SubU8S16Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "arith/entries.h"
 
 namespace hbx {

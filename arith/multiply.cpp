@@ -32,14 +32,42 @@ void MulS16Rows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const i
   const hn::ScalableTag<int16_t> d16;
   const arith::Scale k = arith::scaleOf(scale);
   const VScale vk(hn::Repartition<int32_t, decltype(d16)>(), k);
-  mapRows(s1, st1, s2, st2, d, sd, w, h,
-          ElementOp{hn::Lanes(d16),
-                    [&](const int16_t* a, const int16_t* b, int16_t* o) HWY_ATTR {
-                      hn::StoreU(scaledProductS16(d16, hn::LoadU(d16, a), hn::LoadU(d16, b), vk, sat), d16, o);
-                    },
-                    [&](int16_t a, int16_t b) { return arith::mulS16(a, b, k, sat); }});
+  withFlag(k.right, [&](auto rightTag) HWY_ATTR {
+    withFlag(sat, [&](auto satTag) HWY_ATTR {
+      mapRows(s1, st1, s2, st2, d, sd, w, h,
+              ElementOp{hn::Lanes(d16),
+                        [&](const int16_t* a, const int16_t* b, int16_t* o) HWY_ATTR {
+                          hn::StoreU(scaledProductS16(d16, hn::LoadU(d16, a), hn::LoadU(d16, b), vk, decltype(satTag)::value,
+                                                      decltype(rightTag)::value),
+                                     d16, o);
+                        },
+                        [&](int16_t a, int16_t b) { return arith::mulS16(a, b, k, sat); }});
+    });
+  });
 }
 
+// u8 x u8 products (exact in 16 bits) scaled in u16 lanes, two vectors per step of d8 bytes:
+// put(lo, hi, o, flag) stores them, with `flag` fixed for the call (std::true_type or false).
+template <class D, class Put, class One>
+HWY_INLINE void scaledU16Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const uint8_t* s2, uint32_t st2,
+                              D* d, uint32_t sd, const arith::Scale& k, bool flag, const Put& put, const One& one) {
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Repartition<uint16_t, decltype(d8)> du16;
+  const VScale16 k16(du16, k);
+  withFlag(flag, [&](auto flagTag) HWY_ATTR {
+    mapRows(s1, st1, s2, st2, d, sd, w, h,
+            ElementOp{hn::Lanes(d8),
+                      [&](const uint8_t* a, const uint8_t* b, D* o) HWY_ATTR {
+                        const auto va = hn::LoadU(d8, a), vb = hn::LoadU(d8, b);
+                        put(k16(hn::Mul(widenLo(du16, va), widenLo(du16, vb))), k16(hn::Mul(widenHi(du16, va), widenHi(du16, vb))),
+                            o, flagTag);
+                      },
+                      one});
+  });
+}
+
+// The scaled value is stored as its low 16 bits, except that saturation after a left shift
+// needs the whole value: 16-bit lanes unless that value can leave them.
 void MulU8S16Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const uint8_t* s2, uint32_t st2, int16_t* d,
                   uint32_t sd, int32_t scale, bool sat) {
   const hn::ScalableTag<uint8_t> d8;
@@ -47,9 +75,21 @@ void MulU8S16Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const
   const hn::Repartition<int16_t, decltype(d8)> d16;
   const hn::Repartition<uint32_t, decltype(d8)> d32;
   const arith::Scale k = arith::scaleOf(scale);
-  const VScale vk(d32, k);
-  const auto limit = hn::Set(d32, sat && !k.right ? 32767u : 0xFFFFFFFFu);
   const size_t n16 = hn::Lanes(d16);
+  auto one = [&](uint8_t a, uint8_t b) { return arith::mulU8S16(a, b, k, sat); };
+  const bool clamp = sat && !k.right;
+  if (VScale16(du16, k).exact || !clamp) {
+    const auto limit = hn::Set(du16, 32767);
+    return scaledU16Rows(s1, w, h, st1, s2, st2, d, sd, k, clamp,
+                         [&](auto lo, auto hi, int16_t* o, auto clampTag) HWY_ATTR {
+                           if (decltype(clampTag)::value) lo = hn::Min(lo, limit), hi = hn::Min(hi, limit);
+                           hn::StoreU(hn::BitCast(d16, lo), d16, o);
+                           hn::StoreU(hn::BitCast(d16, hi), d16, o + n16);
+                         },
+                         one);
+  }
+  const VScale vk(d32, k);
+  const auto limit = hn::Set(d32, 32767u);
   mapRows(s1, st1, s2, st2, d, sd, w, h,
           ElementOp{hn::Lanes(d8),
                     [&](const uint8_t* a, const uint8_t* b, int16_t* o) HWY_ATTR {
@@ -58,45 +98,65 @@ void MulU8S16Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const
                       hn::StoreU(hn::BitCast(d16, truncateToU16(du16, hn::Min(p.v[2], limit), hn::Min(p.v[3], limit))), d16,
                                  o + n16);
                     },
-                    [&](uint8_t a, uint8_t b) { return arith::mulU8S16(a, b, k, sat); }});
+                    one});
 }
 
+// Saturation needs the whole scaled value, wrapping only its low 8 bits: 16-bit lanes unless
+// a saturated left shift can leave them.
 void MulU8Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const uint8_t* s2, uint32_t st2, uint8_t* d,
                uint32_t sd, int32_t scale, bool sat) {
   const hn::ScalableTag<uint8_t> d8;
+  const hn::Repartition<uint16_t, decltype(d8)> du16;
+  const hn::Repartition<int16_t, decltype(d8)> d16;
   const hn::Repartition<uint32_t, decltype(d8)> d32;
   const arith::Scale k = arith::scaleOf(scale);
+  auto one = [&](uint8_t a, uint8_t b) { return arith::mulU8(a, b, k, sat); };
+  if (VScale16(du16, k).exact || !sat) {
+    const auto ff = hn::Set(du16, 255);
+    return scaledU16Rows(s1, w, h, st1, s2, st2, d, sd, k, sat,
+                         [&](auto lo, auto hi, uint8_t* o, auto satTag) HWY_ATTR {
+                           lo = decltype(satTag)::value ? hn::Min(lo, ff) : hn::And(lo, ff);
+                           hi = decltype(satTag)::value ? hn::Min(hi, ff) : hn::And(hi, ff);
+                           hn::StoreU(saturateToU8(d8, hn::BitCast(d16, lo), hn::BitCast(d16, hi)), d8, o);
+                         },
+                         one);
+  }
   const VScale vk(d32, k);
   const auto ff = hn::Set(d32, 255u);
   mapRows(s1, st1, s2, st2, d, sd, w, h,
           ElementOp{hn::Lanes(d8),
                     [&](const uint8_t* a, const uint8_t* b, uint8_t* o) HWY_ATTR {
                       ScaledProductsU8 p(d8, hn::LoadU(d8, a), hn::LoadU(d8, b), vk);
-                      for (auto& v : p.v) v = sat ? hn::Min(v, ff) : hn::And(v, ff);
+                      for (auto& v : p.v) v = hn::Min(v, ff);
                       hn::StoreU(narrowToU8(d8, p.v[0], p.v[1], p.v[2], p.v[3]), d8, o);
                     },
-                    [&](uint8_t a, uint8_t b) { return arith::mulU8(a, b, k, sat); }});
+                    one});
 }
 
+// wa * a + wb * b per 32-bit lane in one pairwise multiply-add: a in the low and b in the high
+// 16 bits of each lane, against (wa, wb). Pixels are at most 255 and the weights 16-bit, so
+// the pair sum is exact in 32 bits.
 void WeightedRows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const uint8_t* s2, uint32_t st2, uint8_t* d,
                   uint32_t sd, int32_t wa, int32_t wb) {
   const hn::ScalableTag<uint8_t> d8;
-  const hn::Repartition<uint16_t, decltype(d8)> du16;
   const hn::Repartition<int16_t, decltype(d8)> d16;
   const hn::Repartition<int32_t, decltype(d8)> d32;
-  const auto va = hn::Set(d32, wa), vb = hn::Set(d32, wb), half = hn::Set(d32, 128);
-  auto sum = [&](hn::Vec<decltype(du16)> x, hn::Vec<decltype(du16)> y, bool upper) HWY_ATTR {
-    const auto xi = hn::BitCast(d16, x), yi = hn::BitCast(d16, y);
-    const auto x32 = upper ? widenHi(d32, xi) : widenLo(d32, xi), y32 = upper ? widenHi(d32, yi) : widenLo(d32, yi);
-    return hn::ShiftRight<8>(hn::Add(hn::Add(hn::Mul(va, x32), hn::Mul(vb, y32)), half));
+  const hn::Repartition<uint32_t, decltype(d8)> du32;
+  const hn::Rebind<uint8_t, decltype(d32)> d8q;  // one byte per 32-bit lane
+  const size_t n32 = hn::Lanes(d32);
+  const auto weights = hn::BitCast(d16, hn::Set(du32, (static_cast<uint32_t>(wa) & 0xFFFFu) | (static_cast<uint32_t>(wb) << 16)));
+  const auto half = hn::Set(d32, 128);
+  auto sum = [&](const uint8_t* a, const uint8_t* b) HWY_ATTR {
+    const auto pair = hn::Or(hn::PromoteTo(du32, hn::LoadU(d8q, a)), hn::ShiftLeft<16>(hn::PromoteTo(du32, hn::LoadU(d8q, b))));
+    auto odd = hn::Zero(d32);
+    const auto even = hn::ReorderWidenMulAccumulate(d32, hn::BitCast(d16, pair), weights, hn::Zero(d32), odd);
+    return hn::ShiftRight<8>(hn::Add(hn::RearrangeToOddPlusEven(even, odd), half));
   };
   mapRows(s1, st1, s2, st2, d, sd, w, h,
           ElementOp{hn::Lanes(d8),
                     [&](const uint8_t* a, const uint8_t* b, uint8_t* o) HWY_ATTR {
-                      const auto x = hn::LoadU(d8, a), y = hn::LoadU(d8, b);
-                      const auto xl = widenLo(du16, x), xh = widenHi(du16, x), yl = widenLo(du16, y), yh = widenHi(du16, y);
-                      const auto lo = saturateToI16(d16, sum(xl, yl, false), sum(xl, yl, true));
-                      const auto hi = saturateToI16(d16, sum(xh, yh, false), sum(xh, yh, true));
+                      const auto lo = saturateToI16(d16, sum(a, b), sum(a + n32, b + n32));
+                      const auto hi = saturateToI16(d16, sum(a + 2 * n32, b + 2 * n32), sum(a + 3 * n32, b + 3 * n32));
                       hn::StoreU(saturateToU8(d8, lo, hi), d8, o);
                     },
                     [&](uint8_t a, uint8_t b) { return arith::weighted(a, b, wa, wb); }});
@@ -130,6 +190,7 @@ void AddSquaredRows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, con
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "arith/entries.h"
 
 namespace hbx {

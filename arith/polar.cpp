@@ -1,6 +1,7 @@
 // Magnitude and phase of a vector field given as two s16 images (x, then y), through the
 // fast reciprocal square root and arctangent; the vector rows repeat those approximations
-// operation for operation, so every level gives the same bits.
+// operation for operation (or through rewrites that provably round the same), so every level
+// gives the same bits.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "arith/polar.cpp"
 #include <hwy/foreach_target.h>
@@ -20,23 +21,6 @@ HWY_INLINE hn::Vec<DF> isqrtLanes(DF df, hn::Vec<DF> x) {
   auto y = hn::BitCast(df, hn::Sub(hn::Set(di, 0x5F3759DF), hn::ShiftRight<1>(hn::BitCast(di, x))));
   for (int step = 0; step < 2; ++step) y = hn::Mul(y, hn::Sub(hn::Set(df, 1.5f), hn::Mul(y, hn::Mul(h, y))));
   return y;
-}
-
-// hbxAtan2(y, x), lane by lane: quarter turns in [0, 4), 0 when both are 0.
-template <class DF>
-HWY_INLINE hn::Vec<DF> atan2Lanes(DF df, hn::Vec<DF> y, hn::Vec<DF> x) {
-  const hn::RebindToSigned<DF> di;
-  const auto zero = hn::Zero(df);
-  const auto sx = hn::ShiftRight<31>(hn::BitCast(di, x)), sy = hn::ShiftRight<31>(hn::BitCast(di, y));
-  // 2 when x is negative, else 4 when y is, else 0.
-  const auto q = hn::ConvertTo(df, hn::Or(hn::And(sx, hn::Set(di, 2)), hn::AndNot(sx, hn::And(sy, hn::Set(di, 4)))));
-  auto a = hn::Mul(hn::Mul(x, hn::Set(df, 0.5962269902229309f)), y);
-  a = hn::IfThenElse(hn::Gt(hn::Mul(y, x), zero), a, hn::Neg(a));
-  const auto n = hn::Add(hn::Mul(y, y), a);
-  const auto r = hn::Div(n, hn::Add(hn::Add(hn::Mul(x, x), a), n));
-  const auto sign = hn::And(hn::Xor(sx, sy), hn::Set(di, static_cast<int32_t>(0x80000000u)));
-  const auto result = hn::Add(q, hn::BitCast(df, hn::Or(hn::BitCast(di, r), sign)));
-  return hn::IfThenZeroElse(hn::And(hn::Eq(x, zero), hn::Eq(y, zero)), result);
 }
 
 void MagnitudeRows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const int16_t* s2, uint32_t st2, int16_t* d,
@@ -60,30 +44,45 @@ void MagnitudeRows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, cons
                     arith::magnitudeOf});
 }
 
+// Phases of 16-bit vectors, lane by lane in float. The operations are those of hbxAtan2 and
+// the scaling after it, in its order, with these exact rewrites for integer-valued x and y:
+// - hbxAtan2 negates x*k*y unless y*x > 0; with integers that leaves |x*k*y|, and the sign of
+//   a zero there changes no sum after it;
+// - the denominator is at least 1 unless x = y = 0, when the reference answers 0: raising it
+//   to 1 gives 0 / 1 = 0 in the first quadrant, so no test for that case;
+// - (a * 0.25) * 256 is a * 64: the sum a is 0 or at least 2^-33, so neither product rounds;
+// - t in [0, 256], and the double sum t + 0.5 truncated is t rounded half up: adding
+//   1.5 * 2^23 rounds t to the nearest integer, ties to even, into the low mantissa bits, and
+//   an exact tie that went down (t minus that integer is exactly 0.5) goes up by one.
 void PhaseRows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const int16_t* s2, uint32_t st2, uint8_t* d,
                uint32_t sd) {
-  const hn::ScalableTag<int16_t> d16;
-  const hn::Repartition<uint8_t, decltype(d16)> d8full;
-  const hn::Half<decltype(d8full)> d8;  // one byte per s16 lane
-  const hn::Repartition<int32_t, decltype(d16)> d32;
-  const hn::Repartition<uint32_t, decltype(d16)> du32;
-  const hn::Repartition<float, decltype(d16)> df;
-  auto phases = [&](hn::Vec<decltype(d32)> x, hn::Vec<decltype(d32)> y) HWY_ATTR {
-    const auto t = hn::Mul(hn::Mul(atan2Lanes(df, hn::ConvertTo(df, y), hn::ConvertTo(df, x)), hn::Set(df, 0.25f)),
-                           hn::Set(df, 256.0f));
-    // t + 0.5 truncated, as the double sum would give: t is at least 0, and its fraction is
-    // exact in float.
-    const auto v = hn::ConvertTo(d32, t);
-    const auto up = hn::Ge(hn::Sub(t, hn::ConvertTo(df, v)), hn::Set(df, 0.5f));
-    return hn::BitCast(du32, hn::And(hn::Sub(v, hn::VecFromMask(d32, hn::RebindMask(d32, up))), hn::Set(d32, 255)));
-  };
+  const hn::ScalableTag<float> df;
+  const hn::RebindToSigned<decltype(df)> di;
+  const hn::RebindToUnsigned<decltype(df)> du;
+  const hn::Rebind<int16_t, decltype(df)> d16;
+  const hn::Rebind<uint8_t, decltype(df)> d8;
+  const auto k = hn::Set(df, 0.5962269902229309f), one = hn::Set(df, 1.0f), zero = hn::Zero(df);
+  const auto two = hn::Set(df, 2.0f), four = hn::Set(df, 4.0f), scale = hn::Set(df, 64.0f);
+  const auto magic = hn::Set(df, 12582912.0f), half = hn::Set(df, 0.5f);
+  const auto sign = hn::BitCast(df, hn::Set(di, static_cast<int32_t>(0x80000000u)));
   mapRows(s1, st1, s2, st2, d, sd, w, h,
-          ElementOp{hn::Lanes(d16),
-                    [&](const int16_t* a, const int16_t* b, uint8_t* o) HWY_ATTR {
-                      const auto x = hn::LoadU(d16, a), y = hn::LoadU(d16, b);
-                      const auto lo = phases(widenLo(d32, x), widenLo(d32, y)), hi = phases(widenHi(d32, x), widenHi(d32, y));
-                      const hn::Repartition<uint16_t, decltype(d16)> du16;
-                      hn::StoreU(hn::TruncateTo(d8, truncateToU16(du16, lo, hi)), d8, o);
+          ElementOp{hn::Lanes(df),
+                    [&](const int16_t* px, const int16_t* py, uint8_t* o) HWY_ATTR {
+                      const auto x = hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d16, px)));
+                      const auto y = hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d16, py)));
+                      const auto a = hn::Abs(hn::Mul(hn::Mul(x, k), y));
+                      const auto n = hn::Add(hn::Mul(y, y), a);
+                      const auto r = hn::Div(n, hn::Max(hn::Add(hn::Add(hn::Mul(x, x), a), n), one));
+                      // Quarter turns before the ratio: 2 when x < 0, else 4 when y < 0; the
+                      // ratio is negative when the signs differ.
+                      const auto xneg = hn::Lt(x, zero);
+                      const auto q = hn::IfThenElse(xneg, two, hn::IfThenElseZero(hn::Lt(y, zero), four));
+                      const auto signedR = hn::Or(r, hn::And(hn::Xor(x, y), sign));
+                      const auto t = hn::Mul(hn::Add(q, signedR), scale);
+                      const auto m = hn::Add(t, magic);
+                      const auto tie = hn::Eq(hn::Sub(t, hn::Sub(m, magic)), half);
+                      const auto v = hn::Sub(hn::BitCast(du, m), hn::BitCast(du, hn::VecFromMask(df, tie)));
+                      hn::StoreU(hn::TruncateTo(d8, v), d8, o);
                     },
                     arith::phaseOf});
 }
@@ -93,6 +92,7 @@ void PhaseRows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const in
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "arith/entries.h"
 
 namespace hbx {

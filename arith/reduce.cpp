@@ -138,6 +138,7 @@ void MinMaxLocF32(const float* s, uint32_t w, uint32_t h, uint32_t st, float* lo
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "arith/entries.h"
 
 namespace hbx {

@@ -9,6 +9,8 @@
 
 #include <hwy/highway.h>
 
+#include <type_traits>
+
 #include "arith/elements.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -81,8 +83,42 @@ struct VScale {
         shift(k.shift),
         right(k.right) {}
   HWY_INLINE V left(V p) const { return hn::And(hn::ShiftLeftSame(p, shift), keep); }
-  HWY_INLINE V rightOf(V p) const { return hn::And(hn::ShiftRightSame(hn::Add(p, add), shift), keep); }
+  HWY_INLINE V rightOf(V p) const {
+    const V v = hn::ShiftRightSame(hn::Add(p, add), shift);
+    if constexpr (hwy::IsSigned<hn::TFromD<D>>()) return v;  // `keep` is all ones here
+    return hn::And(v, keep);
+  }
 };
+
+// The scale-factor rule on u16 lanes holding u8 x u8 products (below 2^16). A right shift by
+// n of p + 2^(n-1) is exactly ((p >> (n-1)) + 1) >> 1, a rounding average with 0, and gives
+// 0 from a count of 17 on; a count of 0 leaves p. A left shift keeps the low 16 bits of the
+// 32-bit value only, so `exact` says whether the lanes hold the whole scaled value.
+// No vector members, so that it also builds for SVE (sizeless vector types).
+template <class D>
+struct VScale16 {
+  using V = hn::Vec<D>;
+  uint16_t keep;  // lane mask
+  int shift;
+  bool round, exact;
+  VScale16(D, const arith::Scale& k)
+      : keep(k.beyond || k.shift > (k.right ? 16 : 15) ? 0 : 0xFFFF),
+        shift(std::min(k.right ? std::max(k.shift - 1, 0) : k.shift, 15)),
+        round(k.right && k.shift > 0),
+        exact(k.right || k.beyond || k.shift == 0) {}
+  HWY_INLINE V operator()(V p) const {
+    const D d;
+    const V v = round ? hn::AverageRound(hn::ShiftRightSame(p, shift), hn::Zero(d)) : hn::ShiftLeftSame(p, shift);
+    return hn::And(v, hn::Set(d, keep));
+  }
+};
+// Calls body(std::true_type) or body(std::false_type) after `flag`, so that a per-call choice
+// is made once and not in every vector step.
+template <class Body>
+HWY_INLINE void withFlag(bool flag, const Body& body) {
+  if (flag) body(std::true_type());
+  else body(std::false_type());
+}
 
 // Four u32 vectors whose lanes are at most 255, narrowed in order into one u8 vector.
 template <class D8, class VU32>
@@ -142,17 +178,18 @@ HWY_INLINE void widenedU8Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_
                     one});
 }
 
-// s16 x s16 products scaled and then saturated or wrapped to s16, in order.
+// s16 x s16 products scaled and then saturated or wrapped to s16, in order. `right` is
+// k.right, passed so that a caller can make it a constant.
 template <class D16>
 HWY_INLINE hn::Vec<D16> scaledProductS16(D16 d16, hn::Vec<D16> a, hn::Vec<D16> b,
-                                         const VScale<hn::Repartition<int32_t, D16>>& k, bool sat) {
+                                         const VScale<hn::Repartition<int32_t, D16>>& k, bool sat, bool right) {
   const hn::Repartition<int32_t, D16> d32;
   const hn::Repartition<uint32_t, D16> du32;
   const hn::Repartition<uint16_t, D16> du16;
   auto lo = hn::Mul(widenLo(d32, a), widenLo(d32, b));
   auto hi = hn::Mul(widenHi(d32, a), widenHi(d32, b));
-  lo = k.right ? k.rightOf(lo) : k.left(lo);
-  hi = k.right ? k.rightOf(hi) : k.left(hi);
+  lo = right ? k.rightOf(lo) : k.left(lo);
+  hi = right ? k.rightOf(hi) : k.left(hi);
   if (sat) return saturateToI16(d16, lo, hi);
   return hn::BitCast(d16, truncateToU16(du16, hn::BitCast(du32, lo), hn::BitCast(du32, hi)));
 }

@@ -35,7 +35,7 @@ void MulScalarS16Rows(const int16_t* s, uint32_t w, uint32_t h, uint32_t ss, int
                       uint32_t ds) {
   const arith::Scale k = arith::scaleOf(scale);
   const VScale vk(hn::Repartition<int32_t, hn::ScalableTag<int16_t>>(), k);
-  scalarRows(s, w, h, ss, c, d, ds, [&](auto d16, auto a, auto b) HWY_ATTR { return scaledProductS16(d16, a, b, vk, true); },
+  scalarRows(s, w, h, ss, c, d, ds, [&](auto d16, auto a, auto b) HWY_ATTR { return scaledProductS16(d16, a, b, vk, true, vk.right); },
              [&](int16_t a, int16_t b) { return arith::mulS16(a, b, k, true); });
 }
 
@@ -44,6 +44,7 @@ void MulScalarS16Rows(const int16_t* s, uint32_t w, uint32_t h, uint32_t ss, int
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "arith/entries.h"
 
 namespace hbx {

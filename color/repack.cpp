@@ -102,6 +102,7 @@ void RepackRow(const uint8_t* src, uint8_t* dst, int32_t n, int from, int to) {
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 
 #include "color/rules.h"
 #include "runtime/kernels.h"

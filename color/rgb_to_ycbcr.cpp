@@ -218,6 +218,7 @@ void RgbToYccRow(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 
 #include "color/rules.h"
 #include "runtime/kernels.h"

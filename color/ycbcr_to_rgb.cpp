@@ -138,6 +138,7 @@ void YccToRgbRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* cb, const
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 
 #include "color/rules.h"
 

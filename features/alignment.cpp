@@ -162,6 +162,7 @@ void IcpFlushV(const align::IcpBatch* b, align::IcpSums* s) {
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "features/geometry_impl.h"
 #include "runtime/entry.h"
 

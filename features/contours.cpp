@@ -37,6 +37,7 @@ void PreProcessImage(uint8_t* img, uint32_t w, uint32_t h, uint32_t stride) {
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 
 namespace hbx {
 HWY_EXPORT(PreProcessImage);

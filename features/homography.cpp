@@ -46,6 +46,7 @@ int32_t EvaluateHomography(const hbxCorrespondenceSet* c, const float* H, float 
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include <algorithm>
 #include <cstdlib>
 

@@ -170,6 +170,7 @@ int32_t AffineEvaluate(const hbxCorrespondenceSet* s, const float* A, float e, u
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "features/geometry_impl.h"
 #include "runtime/entry.h"
 

@@ -30,6 +30,7 @@ int32_t SvdV(const float* A, uint32_t m, uint32_t n, float* w, float* u, float* 
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include <cstdlib>
 #include <vector>
 

@@ -42,6 +42,7 @@ float DistanceV(const float* a, const float* b, size_t n) { return KernelSumV<tr
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "runtime/entry.h"
 
 namespace hbx {

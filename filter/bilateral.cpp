@@ -133,6 +133,7 @@ void RecursiveColumns(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, c
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include <cmath>
 #include <cstdlib>
 

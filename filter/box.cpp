@@ -144,6 +144,7 @@ void BoxNxNInside(const float* col, uint32_t w, uint32_t N, float inv, float* ou
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include <cstdlib>
 #include <cstring>
 

@@ -117,6 +117,7 @@ void Gauss5x5s32(const int32_t* src, uint32_t w, uint32_t h, uint32_t ss, int32_
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include "runtime/entry.h"
 
 namespace {

@@ -88,6 +88,7 @@ void Median3x3Rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include <algorithm>
 #include <cstdlib>
 

@@ -61,6 +61,7 @@ void AdaptiveRows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include <cstring>
 
 #include "runtime/entry.h"

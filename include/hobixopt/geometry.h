@@ -306,7 +306,8 @@ float hbxGeomPoseRefineGNf32(const hbxCorrespondenceSet* pairs, uint32_t maxIter
  * gradX, gradY and error are width x height floats with rows stride floats apart (0: width);
  * steepest receives 3 floats per pixel with rows 3 x stride floats apart. The sums are formed in
  * double and rounded to float. Vector level: steepest matches the reference bit for bit; the
- * sums are formed in double lanes, within 1e-9 relative of the sum of their terms' magnitudes.
+ * sums are formed in double lanes (their fused multiply-adds included), so hessian, gradient
+ * and *sumSqError may differ from the reference by one rounding of the float result.
  * Rejected (error line): a null pointer. */
 void hbxJacobianSE2f32(const float* gradX, const float* gradY, const float* error, const float* centre,
                        const float* params, uint32_t width, uint32_t height, uint32_t stride, float* steepest,
@@ -321,8 +322,9 @@ void hbxJacobianSE2f32(const float* gradX, const float* gradY, const float* erro
  * modelNormals n (a non-finite or zero normal marks a hole). A pair with |q - m| <= maxDistance
  * has the residual r = n . (q - m) and the Jacobian J = (q x n, n) with respect to the twist
  * (w, v) of a pose update exp(twist) [R | t] (as the pose operations above). JtJ (6 x 6) =
- * sum J^T J, Jtr (6) = sum J^T r, stats[0] = sum r^2, stats[1] = the number of pairs; all
- * summed in double in pixel order, so every level matches the reference bit for bit. Depth
+ * sum J^T J, Jtr (6) = sum J^T r, stats[0] = sum r^2, stats[1] = the number of pairs; each sum
+ * is formed in double as eight partial sums (the k-th pair in pixel order adds to partial
+ * k mod 8) added in order at the end, so every level matches the reference bit for bit. Depth
  * rows are stride bytes apart (0: 2 x width), stepped rounded down to a multiple of 2.
  * Returns HBX_OK, HBX_NO_SOLUTION when fewer than 6 pairs were found (the sums are written all
  * the same), HBX_BAD_ARGUMENT for a null pointer, width or height 0, a non-finite intrinsic or

@@ -62,7 +62,7 @@ class AddMul : public ::testing::Test {
   void SetUp() override { hbxtest::buildAllLevels(); }
 };
 
-const int32_t kScales[] = {INT_MIN, -257, -256, -40, -33, -32, -31, -17, -3, -1, 0, 1, 2, 8, 15, 16,
+const int32_t kScales[] = {INT_MIN, -257, -256, -40, -33, -32, -31, -17, -16, -15, -3, -1, 0, 1, 2, 8, 15, 16,
                            17, 31, 32, 33, 40, 255, 256, 257, 288, INT_MAX};
 
 // ---- Worked examples ----------------------------------------------------------------------

@@ -54,7 +54,7 @@ void setPoseLevels(int level) {
 
 TEST(Pose, ThreePointSolutionsAreOpenCvsAndAFourthPairPicksTheTruePose) {
   hbxtest::buildAllLevels();
-  for (uint32_t seed = 1; seed <= 20; ++seed) {
+  for (uint32_t seed = 1; seed <= 100; ++seed) {
     SCOPED_TRACE(seed);
     Scene s(4, seed);
     std::vector<cv::Mat> rvecs, tvecs;
@@ -69,7 +69,27 @@ TEST(Pose, ThreePointSolutionsAreOpenCvsAndAFourthPairPicksTheTruePose) {
     ASSERT_GE(count, 1);
     ASSERT_LE(count, 4);
     for (int k = count * 12; k < 48; ++k) EXPECT_EQ(poses[k], 0.0f);
-    for (int i = 0; i < cvCount; ++i) {  // every OpenCV solution is among ours
+    for (int k = 0; k < count; ++k) {  // each is a rotation that maps the three points onto their rays
+      const float* q = poses.data() + 12 * k;
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+          const double d = q[a] * q[b] + q[4 + a] * q[4 + b] + q[8 + a] * q[8 + b];
+          EXPECT_NEAR(d, a == b ? 1.0 : 0.0, 1e-5);
+        }
+      for (int i = 0; i < 3; ++i) {
+        const double X = s.obj[i].x, Y = s.obj[i].y, Z = s.obj[i].z;
+        const double z = q[8] * X + q[9] * Y + q[10] * Z + q[11];
+        EXPECT_GT(z, 0.0);
+        EXPECT_NEAR((q[0] * X + q[1] * Y + q[2] * Z + q[3]) / z, s.img[i].x, 1e-5) << "pose " << k;
+        EXPECT_NEAR((q[4] * X + q[5] * Y + q[6] * Z + q[7]) / z, s.img[i].y, 1e-5) << "pose " << k;
+      }
+    }
+    for (int i = 0; i < cvCount; ++i) {  // every accurate OpenCV solution is among ours
+      std::vector<cv::Point2d> pr;
+      cv::projectPoints(o3, rvecs[i], tvecs[i], cv::Matx33d::eye(), cv::noArray(), pr);
+      double reproj = 0;
+      for (int j = 0; j < 3; ++j) reproj = std::max(reproj, cv::norm(pr[j] - i3[j]));
+      if (reproj > 1e-5) continue;  // near a double root OpenCV's solutions can be far off
       const auto want = makePose(rvecs[i], tvecs[i]);
       double best = 1e9;
       for (int k = 0; k < count; ++k) best = std::min(best, poseDiff(poses.data() + 12 * k, want.data()));
@@ -183,6 +203,9 @@ TEST(Pose, UpdateSolvesTheStepAndComposesItsExponential) {
   nanPose[5] = NAN;
   EXPECT_EQ(hbxGeomPoseUpdatef32(zeros.data(), Jte.data(), start.data(), updated.data(), 0.5f, delta.data()), 1);
   EXPECT_EQ(updated, start);
+  EXPECT_EQ(delta, std::vector<float>(6, 0.0f));
+  delta.assign(6, 3.0f);
+  EXPECT_EQ(hbxGeomPoseUpdatef32(JtJ.data(), Jte.data(), nanPose.data(), updated.data(), 0.0f, delta.data()), 1);
   EXPECT_EQ(delta, std::vector<float>(6, 0.0f));
 }
 
