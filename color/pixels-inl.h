@@ -83,25 +83,30 @@ HWY_INLINE V16 odd(V8 v) { return hn::ShiftRight<8>(hn::BitCast(D16(), v)); }
 // The inverse, for lanes that hold values up to 255.
 HWY_INLINE V8 pairUp(V16 evenLanes, V16 oddLanes) { return hn::BitCast(D8(), hn::Or(evenLanes, hn::ShiftLeft<8>(oddLanes))); }
 
-#if HWY_ARCH_X86
-// x86 multiply-adds Highway 1.0.3 lacks: unsigned by signed bytes into saturated 16-bit pair sums,
-// and 16-bit into 32-bit pair sums.
-using D32 = hn::Repartition<int32_t, D8>;
+using D32 = hn::Repartition<uint32_t, D8>;
 using V32 = hn::Vec<D32>;
-using DS8 = hn::RebindToSigned<D8>;
-using VS8 = hn::Vec<DS8>;
-HWY_INLINE __m128i maddubsRaw(__m128i a, __m128i b) { return _mm_maddubs_epi16(a, b); }
-HWY_INLINE __m128i maddRaw(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
-#if HWY_TARGET <= HWY_AVX2
-HWY_INLINE __m256i maddubsRaw(__m256i a, __m256i b) { return _mm256_maddubs_epi16(a, b); }
-HWY_INLINE __m256i maddRaw(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
-#endif
-#if HWY_TARGET <= HWY_AVX3
-HWY_INLINE __m512i maddubsRaw(__m512i a, __m512i b) { return _mm512_maddubs_epi16(a, b); }
-HWY_INLINE __m512i maddRaw(__m512i a, __m512i b) { return _mm512_madd_epi16(a, b); }
-#endif
-HWY_INLINE VI16 maddubs(V8 a, VS8 b) { return VI16{maddubsRaw(a.raw, b.raw)}; }
-HWY_INLINE V32 madd(VI16 a, VI16 b) { return V32{maddRaw(a.raw, b.raw)}; }
+
+// Per 16-bit lane k, even * byte 2k + odd * byte 2k + 1 of v modulo 2^16: exact wherever the sum
+// fits in 16 bits, signed or unsigned. As lane v = e + 256 o, v * even - o * (256 even - odd)
+// leaves the pair sum without isolating e.
+struct PairWeights {
+  V16 even, mix;
+  // Weights of lanes 0..3, repeated.
+  HWY_INLINE PairWeights(int16_t e0, int16_t o0, int16_t e1, int16_t o1, int16_t e2, int16_t o2, int16_t e3, int16_t o3) {
+    even = lanes4(e0, e1, e2, e3);
+    mix = lanes4(256 * e0 - o0, 256 * e1 - o1, 256 * e2 - o2, 256 * e3 - o3);
+  }
+  static HWY_INLINE V16 lanes4(int a, int b, int c, int d) {
+    uint64_t w = uint64_t(uint16_t(a)) | uint64_t(uint16_t(b)) << 16 | uint64_t(uint16_t(c)) << 32 |
+                 uint64_t(uint16_t(d)) << 48;
+    asm("" : "+r"(w));  // see weight()
+    return hn::BitCast(D16(), hn::Set(hn::Repartition<uint64_t, D8>(), w));
+  }
+};
+HWY_INLINE V16 pairSums(V8 v, const PairWeights& w) {
+  const V16 v16 = hn::BitCast(D16(), v);
+  return hn::Sub(hn::Mul(v16, w.even), hn::Mul(hn::ShiftRight<8>(v16), w.mix));
+}
 
 // Loads of four RGB888 or RGBA8888 pixels per 16-byte block, for in-block byte shuffles: RGB888
 // moves source words 3b .. 3b + 3 into block b and so reads Lanes(D8) / 4 bytes beyond its
@@ -125,8 +130,6 @@ struct PixelBlocks {
     return hn::BitCast(d, hn::TableLookupLanes(hn::BitCast(D32(), hn::LoadU(d, s + m * 3 * hn::Lanes(d) / 4)), blocks));
   }
 };
-#endif  // HWY_ARCH_X86
-
 }  // namespace px
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx

@@ -20,29 +20,29 @@ namespace {
 namespace hn = hwy::HWY_NAMESPACE;
 using color::Fmt;
 
-#if HWY_ARCH_X86
 // RGB888 or RGBA8888 to a 565 target without deinterleaving: a byte shuffle puts each pixel's
-// first, middle and last channel into a word, masked to the bits that survive, and byte then word
-// multiply-adds by 1, 64 and 32 * 64 form 8 times the 565 word. Returns where it stopped.
+// middle, last and first channel into bytes 0, 1 and 3 of a word, where masks and two shifts
+// move their surviving bits into place. Returns where it stopped.
 template <Fmt S, Fmt D>
 int32_t wordsTo565(const uint8_t* src, uint8_t* dst, int32_t n) {
   const px::D8 d;
   const px::D16 d16;
+  const px::D32 d32;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
   constexpr uint8_t B = color::bytesOf(S);
   constexpr uint8_t f = D == Fmt::Bgr565 ? 2 : 0, l = 2 - f;
-  alignas(16) static constexpr uint8_t kShuffle[16] = {f,         1,         l,         0x80, B + f,     B + 1,
-                                                       B + l,     0x80,      2 * B + f, 2 * B + 1, 2 * B + l, 0x80,
-                                                       3 * B + f, 3 * B + 1, 3 * B + l, 0x80};
-  alignas(16) static constexpr int8_t kWeights[16] = {1, 64, 64, 0, 1, 64, 64, 0, 1, 64, 64, 0, 1, 64, 64, 0};
+  // Byte 2 is discarded: any index in the block serves.
+  alignas(16) static constexpr uint8_t kShuffle[16] = {1,         l,         f,         f,         B + 1,     B + l,
+                                                       B + f,     B + f,     2 * B + 1, 2 * B + l, 2 * B + f, 2 * B + f,
+                                                       3 * B + 1, 3 * B + l, 3 * B + f, 3 * B + f};
   const px::V8 shuffle = hn::LoadDup128(d, kShuffle);
-  const px::VS8 weights = hn::LoadDup128(px::DS8(), kWeights);
-  const px::V8 mask = hn::BitCast(d, hn::Set(px::D32(), 0x00F8FCF8));
-  const px::VI16 pairWeights = hn::BitCast(px::DI16(), hn::Set(px::D32(), 1 | 32 << 16));
+  const px::V32 lastMask = hn::Set(d32, 0xF800), middleMask = hn::Set(d32, 0x07E0);
   const px::PixelBlocks<S> blocks;
+  // last >> 3 << 11 | middle >> 2 << 5 | first >> 3 in the low half of each word.
   auto word = [&](const uint8_t* s, size_t m) {
-    const px::V8 p = hn::And(hn::TableLookupBytes(blocks.load(s, m), shuffle), mask);
-    return hn::BitCast(d16, hn::ShiftRight<3>(px::madd(px::maddubs(p, weights), pairWeights)));
+    const px::V32 w = hn::BitCast(d32, hn::TableLookupBytes(blocks.load(s, m), shuffle));
+    return hn::BitCast(d16, hn::Or(hn::Or(hn::And(w, lastMask), hn::And(hn::ShiftLeft<3>(w), middleMask)),
+                                   hn::ShiftRight<27>(w)));
   };
   int32_t x = 0;
   for (; x + N + px::PixelBlocks<S>::kSlack <= n; x += N) {
@@ -53,17 +53,14 @@ int32_t wordsTo565(const uint8_t* src, uint8_t* dst, int32_t n) {
   }
   return x;
 }
-#endif
 
 template <Fmt S, Fmt D>
 void Row(const uint8_t* src, uint8_t* dst, int32_t n) {
   const px::D8 d;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
   int32_t x = 0;
-#if HWY_ARCH_X86
   if constexpr ((S == Fmt::Rgb888 || S == Fmt::Rgba8888) && (D == Fmt::Rgb565 || D == Fmt::Bgr565))
     x = wordsTo565<S, D>(src, dst, n);
-#endif
   if constexpr (S == Fmt::Rgba8888 && D == Fmt::Bgra8888) {
     // Bytes 0 and 2 of every pixel trade places: one shuffle within each 16-byte block.
     alignas(16) static constexpr uint8_t kSwap[16] = {2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};

@@ -46,66 +46,59 @@ HWY_INLINE V16 chroma(V16 a, V16 b, V16 c) {
 HWY_INLINE V16 cb16(V16 c0, V16 c1, V16 c2) { return chroma<85, 43>(c0, c1, c2); }
 HWY_INLINE V16 cr16(V16 c0, V16 c1, V16 c2) { return chroma<107, 21>(c2, c1, c0); }
 
-// ---- RGB888 and RGBA8888 on x86: byte multiply-adds in place of deinterleaving ----
-// One in-block byte shuffle arranges each pixel's bytes for an unsigned-by-signed byte
-// multiply-add into 16-bit lanes, and a 16-bit multiply-add by ones sums the pairs into a 32-bit
-// lane per result. The weights are split so that the positive and the negative weights of each
-// pair sum to at most 128 each: no pair leaves -128 * 255 .. 128 * 255, so nothing saturates.
-// Alpha is never read. Each result is the reference sum plus its bias, with the value in byte 1;
-// ConcatEven and ConcatOdd gather the words of four vectors into bytes in pixel order. RGB888
-// first moves each 12-byte group of four pixels into a block of its own. (NEON loads three or
-// four channels in one instruction, so the other targets keep the channel loop.)
-#if HWY_ARCH_X86
-// Sum over each group of four bytes of the shuffled pixels times the byte weights.
-HWY_INLINE V32 dot4(V8 px, V8 shuffle, VS8 w) {
-  return madd(maddubs(hn::TableLookupBytes(px, shuffle), w), hn::Set(DI16(), 1));
-}
-
-// Byte shuffles and weights, repeated per 16-byte block, for a block of four pixels of F.
+// ---- RGB888 and RGBA8888: pair sums over pixel words in place of deinterleaving ----
+// One in-block byte shuffle arranges each pixel's bytes so that the two 16-bit lanes of its
+// 32-bit word hold the weighted sums of two byte pairs (pairSums). Gathering the low and the high
+// lanes of two vectors (ConcatEven, ConcatOdd) and adding them gives each result in a 16-bit
+// lane, and the high bytes of two such vectors are the results in pixel order. Luma sums stay
+// below 2^16; chroma sums lie in -32640 .. 32640, and (32896 + s) >> 8 with the reference's
+// saturation is the high byte of sat16(s + 128) with its top bit flipped. Alpha is never read.
+// RGB888 first moves each 12-byte group of four pixels into a block of its own.
 template <Fmt F>
 struct WordKernel {
   static constexpr int B = color::bytesOf(F);
   V8 lumaShuffle, chromaShuffle[2];  // chroma of the left, right pixels
-  VS8 lumaWeights, chromaWeights;
+  // Luma: c0 c1 | c2 c1 of each pixel by 29 99 | 77 51. Cb: c0 c1 | c2 c0 by 64 -85 | -43 64,
+  // Cr: c2 c1 | c0 c2 by 64 -107 | -21 64.
+  PairWeights lumaWeights{29, 99, 77, 51, 29, 99, 77, 51}, chromaWeights{64, -85, -43, 64, 64, -107, -21, 64};
   PixelBlocks<F> blocks;
   HWY_INLINE WordKernel() {
-    // Luma: c0 c1 c2 c1 of each pixel by 29 99 77 51.
     alignas(16) static constexpr uint8_t kLuma[16] = {0,         1,         2,         1,         B,         B + 1,
                                                       B + 2,     B + 1,     2 * B,     2 * B + 1, 2 * B + 2, 2 * B + 1,
                                                       3 * B,     3 * B + 1, 3 * B + 2, 3 * B + 1};
-    // Cb, Cr of the left or right pixel of each pair: c0 c1 c2 c0 by 64 -85 -43 64, then c2 c1 c0 c2
-    // by 64 -107 -21 64.
+    // Cb, Cr of the left pixel of each pair.
     alignas(16) static constexpr uint8_t kPair[16] = {0, 1, 2, 0, 2, 1, 0, 2, 2 * B, 2 * B + 1, 2 * B + 2, 2 * B,
                                                       2 * B + 2, 2 * B + 1, 2 * B, 2 * B + 2};
-    alignas(16) static constexpr int8_t kLumaW[16] = {29, 99, 77, 51, 29, 99, 77, 51, 29, 99, 77, 51, 29, 99, 77, 51};
-    alignas(16) static constexpr int8_t kChromaW[16] = {64, -85, -43, 64, 64, -107, -21, 64,
-                                                        64, -85, -43, 64, 64, -107, -21, 64};
     const D8 d;
     lumaShuffle = hn::LoadDup128(d, kLuma);
     chromaShuffle[0] = hn::LoadDup128(d, kPair);
     chromaShuffle[1] = hn::Add(chromaShuffle[0], hn::Set(d, B));
-    lumaWeights = hn::LoadDup128(DS8(), kLumaW);
-    chromaWeights = hn::LoadDup128(DS8(), kChromaW);
   }
 };
 
-// 29 c0 + 150 c1 + 77 c2 + 128 per pixel.
-template <class Kernel>
-HWY_INLINE V32 lumaWords(const Kernel& k, V8 px) {
-  return hn::Add(dot4(px, k.lumaShuffle, k.lumaWeights), hn::Set(D32(), 128));
-}
-// Cb, Cr alternating: min(32896 + the signed sum, 65535) (see chroma()).
-template <class Kernel>
-HWY_INLINE V32 chromaWords(const Kernel& k, V8 px, V8 shuffle) {
-  return hn::Min(hn::Add(dot4(px, shuffle, k.chromaWeights), hn::Set(D32(), 32896)), hn::Set(D32(), 65535));
+// Sums of both lanes of the words of two vectors of pair sums, in order.
+HWY_INLINE V16 wordSums(V8 px0, V8 px1, V8 shuffle, const PairWeights& w) {
+  const D16 d;
+  const V16 s0 = pairSums(hn::TableLookupBytes(px0, shuffle), w), s1 = pairSums(hn::TableLookupBytes(px1, shuffle), w);
+  return hn::Add(hn::ConcatEven(d, s1, s0), hn::ConcatOdd(d, s1, s0));
 }
 
-// Byte 1 of the words of w0..w3, in order.
-HWY_INLINE V8 byte1Of(V32 w0, V32 w1, V32 w2, V32 w3) {
+// 29 c0 + 150 c1 + 77 c2 + 128 >> 8 per pixel.
+template <class Kernel>
+HWY_INLINE V8 lumaBytes(const Kernel& k, V8 p0, V8 p1, V8 p2, V8 p3) {
   const D16 d;
-  const V16 lo = hn::ConcatEven(d, hn::BitCast(d, w1), hn::BitCast(d, w0));
-  const V16 hi = hn::ConcatEven(d, hn::BitCast(d, w3), hn::BitCast(d, w2));
+  const V16 lo = hn::Add(wordSums(p0, p1, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
+  const V16 hi = hn::Add(wordSums(p2, p3, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
   return hn::ConcatOdd(D8(), hn::BitCast(D8(), hi), hn::BitCast(D8(), lo));
+}
+// Cb, Cr alternating (see chroma()).
+template <class Kernel>
+HWY_INLINE V8 chromaBytes(const Kernel& k, V8 p0, V8 p1, V8 p2, V8 p3, V8 shuffle) {
+  const DI16 di;
+  const VI16 bias = hn::Set(di, 128);
+  const VI16 lo = hn::SaturatedAdd(hn::BitCast(di, wordSums(p0, p1, shuffle, k.chromaWeights)), bias);
+  const VI16 hi = hn::SaturatedAdd(hn::BitCast(di, wordSums(p2, p3, shuffle, k.chromaWeights)), bias);
+  return hn::Xor(hn::ConcatOdd(D8(), hn::BitCast(D8(), hi), hn::BitCast(D8(), lo)), hn::Set(D8(), 0x80));
 }
 
 // The RGB888 and RGBA8888 main loop over Lanes(D8) pixels per step; returns where the tail
@@ -120,12 +113,11 @@ int32_t wordRows(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32
   for (; x + N + PixelBlocks<F>::kSlack <= n; x += N) {
     const uint8_t* s = src + color::bytesOf(F) * static_cast<size_t>(x);
     const V8 p0 = k.blocks.load(s, 0), p1 = k.blocks.load(s, 1), p2 = k.blocks.load(s, 2), p3 = k.blocks.load(s, 3);
-    hn::StoreU(byte1Of(lumaWords(k, p0), lumaWords(k, p1), lumaWords(k, p2), lumaWords(k, p3)), d, y + x);
+    hn::StoreU(lumaBytes(k, p0, p1, p2, p3), d, y + x);
     if constexpr (K == YccRow::Luma) continue;
     // Cb, Cr of the left pixels of the pairs, in order, and at full chroma of the right ones.
     auto pairChroma = [&](V8 shuffle) {
-      return hn::BitCast(d16, byte1Of(chromaWords(k, p0, shuffle), chromaWords(k, p1, shuffle),
-                                      chromaWords(k, p2, shuffle), chromaWords(k, p3, shuffle)));
+      return hn::BitCast(d16, chromaBytes(k, p0, p1, p2, p3, shuffle));
     };
     const V16 left = pairChroma(k.chromaShuffle[0]), lowByte = hn::Set(d16, 0xFF);
     if constexpr (K == YccRow::InterleavedPairs) {
@@ -146,7 +138,6 @@ int32_t wordRows(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32
   }
   return x;
 }
-#endif  // HWY_ARCH_X86
 
 // The main loop over deinterleaved channels; returns where the tail starts (even).
 template <Fmt F, YccRow K>
@@ -190,9 +181,7 @@ int32_t from(int32_t x, Rows rows, const uint8_t* src, uint8_t* y, uint8_t* cb, 
 template <Fmt F, YccRow K>
 void Row(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
   int32_t x = 0;
-#if HWY_ARCH_X86
   if constexpr (F != Fmt::Rgb565) x = wordRows<F, K>(src, y, cb, cr, n);
-#endif
   // The channel loop also takes the last full vector the RGB888 word loop leaves for its slack.
   x = from<F, K>(x, &channelRows<F, K>, src, y, cb, cr, n);
   from<F, K>(x, [](const uint8_t* s, uint8_t* yy, uint8_t* b, uint8_t* r, int32_t m) {
