@@ -1,0 +1,78 @@
+// Declarations shared by the corner and descriptor files: every implementation of their
+// slots, and the transient working memory they take from the heap.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "features/tracked_heap.h"
+#include "hobixopt.h"
+
+namespace hbx::corners {
+
+// Zeroed heap memory freed within the call; null when it cannot be had (or for 0 bytes).
+class Transient {
+ public:
+  explicit Transient(size_t bytes)
+      : p_(bytes == 0 || (hbxTestFailAllocation && hbxTestFailAllocation(bytes)) ? nullptr : std::calloc(bytes, 1)) {}
+  ~Transient() { std::free(p_); }
+  Transient(const Transient&) = delete;
+  Transient& operator=(const Transient&) = delete;
+  template <class T>
+  T* as() const { return static_cast<T*>(p_); }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  void* p_;
+};
+
+
+// The circle of radius 3, clockwise from the top.
+inline constexpr int8_t kCircle[16][2] = {{0, -3}, {1, -3}, {2, -2}, {3, -1}, {3, 0},  {3, 1},  {2, 2},  {1, 3},
+                                          {0, 3},  {-1, 3}, {-2, 2}, {-3, 1}, {-3, 0}, {-3, -1}, {-2, -2}, {-1, -3}};
+inline void circleOffsets(int32_t stride, ptrdiff_t off[16]) {
+  for (int k = 0; k < 16; ++k) off[k] = ptrdiff_t{kCircle[k][1]} * stride + kCircle[k][0];
+}
+}  // namespace hbx::corners
+
+extern "C" {
+#define HBX_FAST_PARAMS                                                                                    \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold, uint32_t border,   \
+   uint32_t* corners, uint32_t maxCorners, uint32_t* count)
+#define HBX_FAST_MASK_PARAMS                                                                               \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold, uint32_t border,   \
+   uint32_t* corners, uint32_t maxCorners, uint32_t* count, const uint8_t* mask, uint32_t maskWidth,     \
+   uint32_t maskHeight)
+#define HBX_FAST_SCORE_PARAMS                                                                              \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold, uint32_t border,   \
+   uint32_t* corners, uint32_t* scores, uint32_t maxCorners, uint32_t* count)
+#define HBX_FAST_MASK_SCORE_PARAMS                                                                         \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold, uint32_t border,   \
+   uint32_t* corners, uint32_t* scores, uint32_t maxCorners, uint32_t* count, const uint8_t* mask,       \
+   uint32_t maskWidth, uint32_t maskHeight)
+#define HBX_FAST_SCRATCH_PARAMS                                                                            \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold, uint32_t border,   \
+   uint32_t* corners, uint32_t* scores, uint32_t maxCorners, uint32_t* count, uint32_t flag,             \
+   uint8_t* scratch)
+#define HBX_FAST_MASK_SCRATCH_PARAMS                                                                       \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold, uint32_t border,   \
+   uint32_t* corners, uint32_t* scores, uint32_t maxCorners, uint32_t* count, const uint8_t* mask,       \
+   uint32_t maskWidth, uint32_t maskHeight, uint32_t flag, uint8_t* scratch)
+
+void hbxCornerFast9u8C HBX_FAST_PARAMS;
+void hbxCornerFast9u8V HBX_FAST_PARAMS;
+void hbxCornerFast10u8C HBX_FAST_PARAMS;
+void hbxCornerFast10u8V HBX_FAST_PARAMS;
+void hbxCornerFast9InMasku8C HBX_FAST_MASK_PARAMS;
+void hbxCornerFast9InMasku8V HBX_FAST_MASK_PARAMS;
+void hbxCornerFast10InMasku8C HBX_FAST_MASK_PARAMS;
+void hbxCornerFast10InMasku8V HBX_FAST_MASK_PARAMS;
+void hbxCornerFast9Scoreu8C HBX_FAST_SCORE_PARAMS;
+void hbxCornerFast9InMaskScoreu8C HBX_FAST_MASK_SCORE_PARAMS;
+void hbxCornerFast9Scoreu8_v2C HBX_FAST_SCRATCH_PARAMS;
+void hbxCornerFast10Scoreu8C HBX_FAST_SCRATCH_PARAMS;
+void hbxCornerFast9InMaskScoreu8_v2C HBX_FAST_MASK_SCRATCH_PARAMS;
+void hbxCornerFast10InMaskScoreu8C HBX_FAST_MASK_SCRATCH_PARAMS;
+
+}

@@ -1,0 +1,79 @@
+/* Corners and descriptors on 8-bit grey images. Included by hobixopt.h.
+ *
+ * Images are h rows of w bytes, srcStride bytes apart; a zero srcStride means w (the entry
+ * point replaces it before anything else, so the level rules see the replaced value). Corner
+ * lists are pairs of uint32 (x, y), in raster order (row by row, left to right); a call writes
+ * at most maxCorners pairs and stores how many it wrote in *count. Integer results are equal
+ * at every level. Void entry points that reject an argument write one error line and touch no
+ * output. When working memory cannot be had, a void form writes a plain line and a count of 0,
+ * a value form returns its failure value, a status form returns HBX_NO_MEMORY. */
+#ifndef HOBIXOPT_CORNERS_H
+#define HOBIXOPT_CORNERS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status of an operation whose working memory could not be had. */
+#define HBX_NO_MEMORY 5
+
+/* ---- FAST corners ---------------------------------------------------------------------
+ *
+ * Segment test on the 16-pixel circle of radius 3: a pixel c is a corner when 9 (FAST-9) or
+ * 10 (FAST-10) contiguous circle pixels are all brighter than c + threshold or all darker
+ * than c - threshold. Its score is the largest threshold at which it is still a corner. A
+ * corner is kept when its score is above the score of each of its 8 neighbours (those that
+ * are not corners count as below every corner). Only pixels at least `border` pixels from
+ * every edge are tested; a border below 3 acts as 3. A threshold of 255 or more finds no
+ * corner. Rejected: a null src, corners or count (and scores or mask where the form has
+ * them), srcStride < w, 2 x border >= w or 2 x border >= h.
+ *
+ * Masked forms: the mask is maskWidth x maskHeight bytes, packed, stretched over the image:
+ * pixel (x, y) is tested only when mask[(y * maskHeight / h) * maskWidth + x * maskWidth / w]
+ * is not 0 (a mask of the image's size selects pixel by pixel; a mask of width or height 0
+ * selects nothing).
+ *
+ * Score forms write one uint32 score per corner, scores[i] for corners[2i], corners[2i+1].
+ * Forms with a scratch buffer: with flag not 0 and a non-null scratch of 3 x w bytes, the
+ * working rows live there; otherwise (flag 0 or scratch null) the call finds its own. */
+HBX_API void hbxCornerFast9u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold,
+                              uint32_t border, uint32_t* corners, uint32_t maxCorners, uint32_t* count);
+HBX_API void hbxCornerFast10u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold,
+                               uint32_t border, uint32_t* corners, uint32_t maxCorners, uint32_t* count);
+HBX_API void hbxCornerFast9InMasku8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                    uint32_t threshold, uint32_t border, uint32_t* corners, uint32_t maxCorners,
+                                    uint32_t* count, const uint8_t* mask, uint32_t maskWidth, uint32_t maskHeight);
+/* Also rejected (value line, before anything else): w > 2048. */
+HBX_API void hbxCornerFast10InMasku8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                     uint32_t threshold, uint32_t border, uint32_t* corners, uint32_t maxCorners,
+                                     uint32_t* count, const uint8_t* mask, uint32_t maskWidth, uint32_t maskHeight);
+HBX_API void hbxCornerFast9Scoreu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold,
+                                   uint32_t border, uint32_t* corners, uint32_t* scores, uint32_t maxCorners,
+                                   uint32_t* count);
+HBX_API void hbxCornerFast9InMaskScoreu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                         uint32_t threshold, uint32_t border, uint32_t* corners, uint32_t* scores,
+                                         uint32_t maxCorners, uint32_t* count, const uint8_t* mask,
+                                         uint32_t maskWidth, uint32_t maskHeight);
+HBX_API void hbxCornerFast9Scoreu8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                      uint32_t threshold, uint32_t border, uint32_t* corners, uint32_t* scores,
+                                      uint32_t maxCorners, uint32_t* count, uint32_t flag, uint8_t* scratch);
+HBX_API void hbxCornerFast10Scoreu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                    uint32_t threshold, uint32_t border, uint32_t* corners, uint32_t* scores,
+                                    uint32_t maxCorners, uint32_t* count, uint32_t flag, uint8_t* scratch);
+HBX_API void hbxCornerFast9InMaskScoreu8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                            uint32_t threshold, uint32_t border, uint32_t* corners, uint32_t* scores,
+                                            uint32_t maxCorners, uint32_t* count, const uint8_t* mask,
+                                            uint32_t maskWidth, uint32_t maskHeight, uint32_t flag, uint8_t* scratch);
+HBX_API void hbxCornerFast10InMaskScoreu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                          uint32_t threshold, uint32_t border, uint32_t* corners, uint32_t* scores,
+                                          uint32_t maxCorners, uint32_t* count, const uint8_t* mask,
+                                          uint32_t maskWidth, uint32_t maskHeight, uint32_t flag, uint8_t* scratch);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* HOBIXOPT_CORNERS_H */
