@@ -34,6 +34,10 @@ inline constexpr int8_t kCircle[16][2] = {{0, -3}, {1, -3}, {2, -2}, {3, -1}, {3
 inline void circleOffsets(int32_t stride, ptrdiff_t off[16]) {
   for (int k = 0; k < 16; ++k) off[k] = ptrdiff_t{kCircle[k][1]} * stride + kCircle[k][0];
 }
+// cos and sin of `degrees` (reduced modulo 360) in units of 2^-14: the one table every level of
+// the rotated copy uses.
+void rotationOf(int32_t degrees, int32_t& c, int32_t& s);
+
 }  // namespace hbx::corners
 
 extern "C" {
@@ -75,4 +79,13 @@ void hbxCornerFast10Scoreu8C HBX_FAST_SCRATCH_PARAMS;
 void hbxCornerFast9InMaskScoreu8_v2C HBX_FAST_MASK_SCRATCH_PARAMS;
 void hbxCornerFast10InMaskScoreu8C HBX_FAST_MASK_SCRATCH_PARAMS;
 
+int32_t hbxDescriptor17x17u8To36s8C(const uint8_t* patch, int8_t* descriptor, float* invLength);
+int32_t hbxDescriptor17x17u8To36s8V(const uint8_t* patch, int8_t* descriptor, float* invLength);
+int32_t hbxDescriptorSampledMeanAndVar36f32C(const float* descriptors, uint32_t count, uint32_t step, float* mean,
+                                             float* variance, uint32_t* sampled, uint32_t maxSamples);
+int32_t hbxDescriptorSampledMeanAndVar36f32V(const float* descriptors, uint32_t count, uint32_t step, float* mean,
+                                             float* variance, uint32_t* sampled, uint32_t maxSamples);
+void hbxCopyRotated17x17u8C(const uint8_t* src, uint8_t* patch, int32_t degrees);
+void hbxCopyRotated17x17u8V(const uint8_t* src, uint8_t* patch, int32_t degrees);
+void hbxCopyRotated17x17u8G(const uint8_t* src, uint8_t* patch, int32_t degrees);
 }

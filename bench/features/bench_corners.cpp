@@ -51,6 +51,58 @@ void BM_Fast9_OpenCV(benchmark::State& st) {
 }
 BENCHMARK(BM_Fast9_OpenCV)->Unit(benchmark::kMillisecond);
 
+// ---- Descriptors and rotated copies, 10,000 patches per iteration -----------------------------
+constexpr int kPatches = 10000;
+
+const std::vector<uint8_t>& patches(int side) {
+  static std::vector<uint8_t> p17, p25;
+  std::vector<uint8_t>& p = side == 17 ? p17 : p25;
+  if (p.empty()) {
+    p.resize(size_t{kPatches} * side * side);
+    std::mt19937 rng(2);
+    for (uint8_t& b : p) b = static_cast<uint8_t>(rng());
+  }
+  return p;
+}
+
+void BM_Descriptor(benchmark::State& st) {
+  mode(st);
+  const std::vector<uint8_t>& p = patches(17);
+  std::vector<int8_t> d(36 * size_t{kPatches});
+  std::vector<float> inv(kPatches);
+  for (auto _ : st)
+    for (int i = 0; i < kPatches; ++i) hbxDescriptor17x17u8To36s8(&p[289 * size_t(i)], &d[36 * size_t(i)], &inv[i]);
+}
+BENCHMARK(BM_Descriptor)->Arg(0)->Arg(1)->ArgName("level")->Unit(benchmark::kMillisecond);
+
+void BM_CopyRotated(benchmark::State& st) {
+  if (st.range(0) == 3)
+    hbxSetOperationMode(HBX_OP_EXT_GPU);
+  else
+    mode(st);
+  const std::vector<uint8_t>& p = patches(25);
+  std::vector<uint8_t> out(289 * size_t{kPatches});
+  const int n = st.range(0) == 3 ? kPatches / 100 : kPatches;  // PoCL: 100 patches, scaled below
+  for (auto _ : st)
+    for (int i = 0; i < n; ++i) hbxCopyRotated17x17u8(&p[625 * size_t(i)], &out[289 * size_t(i)], i % 360);
+  if (st.range(0) == 3) st.counters["x100 for 10k"] = 1;
+}
+BENCHMARK(BM_CopyRotated)->Arg(0)->Arg(1)->Arg(3)->ArgName("level")->Unit(benchmark::kMillisecond);
+
+void BM_CopyRotated_OpenCVWarpAffine(benchmark::State& st) {
+  cv::setNumThreads(1);
+  const std::vector<uint8_t>& p = patches(25);
+  cv::Mat out(17, 17, CV_8U);
+  for (auto _ : st)
+    for (int i = 0; i < kPatches; ++i) {
+      const cv::Mat src(25, 25, CV_8U, const_cast<uint8_t*>(&p[625 * size_t(i)]));
+      const double a = (i % 360) * CV_PI / 180, c = std::cos(a), s = std::sin(a);
+      const cv::Matx23d m(c, -s, 12 - 8 * c + 8 * s, s, c, 12 - 8 * s - 8 * c);
+      cv::warpAffine(src, out, m, cv::Size(17, 17), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
+    }
+}
+BENCHMARK(BM_CopyRotated_OpenCVWarpAffine)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -72,6 +72,36 @@ HBX_API void hbxCornerFast10InMaskScoreu8(const uint8_t* src, uint32_t w, uint32
                                           uint32_t maxCorners, uint32_t* count, const uint8_t* mask,
                                           uint32_t maskWidth, uint32_t maskHeight, uint32_t flag, uint8_t* scratch);
 
+/* ---- Descriptors and patches ----------------------------------------------------------
+ *
+ * The 36-element descriptor of a 17 x 17 patch (289 bytes, rows 17 bytes apart): central
+ * differences gx = p(x+1, y) - p(x-1, y), gy = p(x, y+1) - p(x, y-1) over the inner 15 x 15
+ * pixels, summed over a 3 x 3 grid of 5 x 5 cells; cell (i, j) (row i, column j) gives
+ * elements 4(3i + j) .. 4(3i + j) + 3: sum gx, sum |gx|, sum gy, sum |gy|. The sums are scaled
+ * so that the largest magnitude M becomes 127: d = sign(v) x ((|v| x 127 + M / 2) / M) in
+ * integers (all 0 for a flat patch). The inverse length is 1 / sqrt(sum of d^2) in single
+ * precision, and 0 for an all-zero descriptor; the dot products and distances over these
+ * descriptors use this one definition. Returns 0, or -1 (nothing written) for a null pointer. */
+HBX_API int32_t hbxDescriptor17x17u8To36s8(const uint8_t* patch, int8_t* descriptor, float* invLength);
+
+/* Mean and variance of each of the 36 dimensions over the float descriptors descriptors[0],
+ * descriptors[36 x step], descriptors[72 x step], ... (count descriptors of 36 floats, every
+ * step-th of them taken, step 0 acting as 1, at most maxSamples when maxSamples is not 0).
+ * mean[k] = sum / n and variance[k] = sum of (x - mean[k])^2 / n in single precision, both in
+ * sample order (the same at every level); *sampled = n. With no sample both are 0. Returns
+ * 0, or -1 (nothing written) when descriptors, mean, variance or sampled is null. */
+HBX_API int32_t hbxDescriptorSampledMeanAndVar36f32(const float* descriptors, uint32_t count, uint32_t step,
+                                                    float* mean, float* variance, uint32_t* sampled,
+                                                    uint32_t maxSamples);
+
+/* The 17 x 17 patch rotated by `degrees` (counter-clockwise in image coordinates, any value,
+ * reduced modulo 360) about the centre of a contiguous 25 x 25 source patch (625 bytes, rows
+ * 25 bytes apart, centre at (12, 12)), which holds every rotation: patch(u, v) for u, v in
+ * -8 .. 8 is the source bilinearly sampled at (12 + c u - s v, 12 + s u + c v), with c and s
+ * the cosine and sine in units of 2^-14 and weights in units of 2^-7, rounded to nearest.
+ * Rejected: a null source or patch. */
+HBX_API void hbxCopyRotated17x17u8(const uint8_t* src, uint8_t* patch, int32_t degrees);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -53,4 +53,18 @@ TEST_F(CornersPeer, Fast9FindsWhatOpenCvFinds) {
     }
 }
 
+TEST_F(CornersPeer, RotatedCopyIsWarpAffineToWithinTwoLevels) {
+  cv::Mat src = scene(25, 25, 8);
+  for (int level : {0, 1, 3})
+    for (int deg = 0; deg < 360; deg += 7) {
+      hbxtest::setLevel(hbx::slot::hbxCopyRotated17x17u8, level);
+      cv::Mat got(17, 17, CV_8U), want;
+      hbxCopyRotated17x17u8(src.data, got.data, deg);
+      const double c = std::cos(deg * CV_PI / 180), s = std::sin(deg * CV_PI / 180);
+      const cv::Mat m = (cv::Mat_<double>(2, 3) << c, -s, 12 - 8 * c + 8 * s, s, c, 12 - 8 * s - 8 * c);
+      cv::warpAffine(src, want, m, cv::Size(17, 17), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
+      EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 2) << "level " << level << " degrees " << deg;
+    }
+}
+
 }  // namespace
