@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 #include "features/tracked_heap.h"
 #include "hobixopt.h"
@@ -37,6 +38,38 @@ inline void circleOffsets(int32_t stride, ptrdiff_t off[16]) {
 // cos and sin of `degrees` (reduced modulo 360) in units of 2^-14: the one table every level of
 // the rotated copy uses.
 void rotationOf(int32_t degrees, int32_t& c, int32_t& s);
+
+// The Harris response map of an 8-bit image: R (rStride floats per row) gets w x h values, 0
+// where the block of `block` x `block` gradients does not fit inside the image. False when no
+// working memory can be had.
+bool harrisMap(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, float* R,
+               size_t rStride, bool vector);
+float largest(const float* R, uint32_t w, uint32_t h, size_t rStride);
+
+// Local maxima of a response map: values above `threshold` and above every other value within
+// `radius` (0 acts as 1), at least `border` pixels from every edge, where the stretched mask
+// (if any) is not 0; emit(i, x, y, value) for the first maxCorners in raster order.
+struct Pick {
+  const float* R;
+  size_t rStride;
+  uint32_t w, h;
+  float threshold;
+  uint32_t radius, border;
+  const uint8_t* mask;
+  uint32_t maskWidth, maskHeight, maxCorners;
+  std::function<void(uint32_t, uint32_t, uint32_t, float)> emit;
+};
+uint32_t pickCorners(const Pick& p);
+
+// A maker of the response map with harrisMap's arguments (the vector flag aside).
+using MapFn = bool (*)(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, float* R,
+                       size_t rStride);
+// The corners of hbxCornerHarrisu8 from the map that makeMap draws.
+void harrisCorners(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t threshold, uint32_t* corners,
+                   uint32_t maxCorners, uint32_t* count, uint32_t k, MapFn makeMap);
+
+// The sensitivity of the forms that take none.
+inline constexpr float kHarrisK = 0.04f;
 
 }  // namespace hbx::corners
 
@@ -85,6 +118,32 @@ int32_t hbxDescriptorSampledMeanAndVar36f32C(const float* descriptors, uint32_t 
                                              float* variance, uint32_t* sampled, uint32_t maxSamples);
 int32_t hbxDescriptorSampledMeanAndVar36f32V(const float* descriptors, uint32_t count, uint32_t step, float* mean,
                                              float* variance, uint32_t* sampled, uint32_t maxSamples);
+#define HBX_HARRIS_PARAMS                                                                                 \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold, uint32_t* corners, \
+   uint32_t maxCorners, uint32_t* count, uint32_t k)
+#define HBX_HARRIS_MASK_PARAMS                                                                            \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold, uint32_t* corners, \
+   uint32_t maxCorners, uint32_t* count, uint32_t k, const uint8_t* mask, uint32_t maskWidth,            \
+   uint32_t maskHeight)
+#define HBX_LOCAL_MAX_PARAMS                                                                              \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold, uint32_t maxCorners, \
+   uint32_t* xs, uint32_t* ys, float* responses)
+#define HBX_HARRIS_SCORE_PARAMS                                                                           \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* response, uint32_t responseStride, \
+   uint32_t* corners, float* scores, uint32_t maxCorners, uint32_t quality, float k, uint32_t blockSize,  \
+   uint32_t* count, uint32_t radius, uint32_t border)
+void hbxCornerHarrisu8C HBX_HARRIS_PARAMS;
+void hbxCornerHarrisu8V HBX_HARRIS_PARAMS;
+void hbxCornerHarrisu8G HBX_HARRIS_PARAMS;
+void hbxCornerHarrisAdaptiveu8C HBX_HARRIS_PARAMS;
+void hbxCornerHarrisAdaptiveu8V HBX_HARRIS_PARAMS;
+void hbxCornerHarrisInMasku8C HBX_HARRIS_MASK_PARAMS;
+void hbxCornerHarrisInMasku8V HBX_HARRIS_MASK_PARAMS;
+int32_t hbxLocalHarrisMaxu8C HBX_LOCAL_MAX_PARAMS;
+int32_t hbxLocalHarrisMaxu8V HBX_LOCAL_MAX_PARAMS;
+hbxStatus hbxCornerHarrisScoreu8C HBX_HARRIS_SCORE_PARAMS;
+hbxStatus hbxCornerHarrisScoreu8V HBX_HARRIS_SCORE_PARAMS;
+
 void hbxCopyRotated17x17u8C(const uint8_t* src, uint8_t* patch, int32_t degrees);
 void hbxCopyRotated17x17u8V(const uint8_t* src, uint8_t* patch, int32_t degrees);
 void hbxCopyRotated17x17u8G(const uint8_t* src, uint8_t* patch, int32_t degrees);

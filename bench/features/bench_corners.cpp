@@ -51,6 +51,45 @@ void BM_Fast9_OpenCV(benchmark::State& st) {
 }
 BENCHMARK(BM_Fast9_OpenCV)->Unit(benchmark::kMillisecond);
 
+void levelOrGpu(benchmark::State& st) {
+  if (st.range(0) == 3)
+    hbxSetOperationMode(HBX_OP_EXT_GPU);
+  else
+    mode(st);
+}
+
+void BM_Harris(benchmark::State& st) {
+  levelOrGpu(st);
+  const cv::Mat& img = scene();
+  std::vector<uint32_t> xy(2 << 20);
+  uint32_t n = 0;
+  for (auto _ : st) hbxCornerHarrisu8(img.data, kW, kH, kW, 1000, xy.data(), 1 << 20, &n, 2621);
+  st.counters["corners"] = n;
+}
+BENCHMARK(BM_Harris)->Arg(0)->Arg(1)->Arg(3)->ArgName("level")->Unit(benchmark::kMillisecond);
+
+void BM_HarrisScore(benchmark::State& st) {
+  mode(st);
+  const cv::Mat& img = scene();
+  cv::Mat map(kH, kW, CV_32F);
+  std::vector<uint32_t> xy(2 << 20);
+  std::vector<float> sc(1 << 20);
+  uint32_t n = 0;
+  for (auto _ : st)
+    hbxCornerHarrisScoreu8(img.data, kW, kH, kW, map.ptr<float>(), 0, xy.data(), sc.data(), 1 << 20, 2, 0.04f, 3, &n,
+                           1, 0);
+  st.counters["corners"] = n;
+}
+BENCHMARK(BM_HarrisScore)->Arg(0)->Arg(1)->ArgName("level")->Unit(benchmark::kMillisecond);
+
+void BM_Harris_OpenCVCornerHarris(benchmark::State& st) {
+  cv::setNumThreads(1);
+  const cv::Mat& img = scene();
+  cv::Mat r;
+  for (auto _ : st) cv::cornerHarris(img, r, 3, 3, 0.04);
+}
+BENCHMARK(BM_Harris_OpenCVCornerHarris)->Unit(benchmark::kMillisecond);
+
 // ---- Descriptors and rotated copies, 10,000 patches per iteration -----------------------------
 constexpr int kPatches = 10000;
 
@@ -76,10 +115,7 @@ void BM_Descriptor(benchmark::State& st) {
 BENCHMARK(BM_Descriptor)->Arg(0)->Arg(1)->ArgName("level")->Unit(benchmark::kMillisecond);
 
 void BM_CopyRotated(benchmark::State& st) {
-  if (st.range(0) == 3)
-    hbxSetOperationMode(HBX_OP_EXT_GPU);
-  else
-    mode(st);
+  levelOrGpu(st);
   const std::vector<uint8_t>& p = patches(25);
   std::vector<uint8_t> out(289 * size_t{kPatches});
   const int n = st.range(0) == 3 ? kPatches / 100 : kPatches;  // PoCL: 100 patches, scaled below

@@ -72,6 +72,48 @@ HBX_API void hbxCornerFast10InMaskScoreu8(const uint8_t* src, uint32_t w, uint32
                                           uint32_t maxCorners, uint32_t* count, const uint8_t* mask,
                                           uint32_t maskWidth, uint32_t maskHeight, uint32_t flag, uint8_t* scratch);
 
+/* ---- Harris corners --------------------------------------------------------------------
+ *
+ * Response of a pixel: R = a c - b^2 - k (a + c)^2 in single precision, where a, b and c are
+ * the sums of gx^2, gx gy and gy^2 over the block x block pixels around it, with gx and gy the
+ * 3x3 Sobel gradients (unscaled integers; |g| <= 1020). R is 0 where the block's gradients do
+ * not all lie inside the image (within 1 + block / 2 of an edge), so images smaller than
+ * 3 + 2 (block / 2) have no corner. A corner is a response above the threshold and above every
+ * other response within the suppression radius (ties keep neither). The forms without a block
+ * size use block 3; k = sensitivity x 2^-16 (0.04 is 2621) where the form takes it, else 0.04.
+ * Every level computes the same floats. Thresholds given as uint32 are in units of 2^16 of R.
+ *
+ * hbxCornerHarrisu8: corners with R > threshold x 2^16. Rejected: a null src, corners or
+ * count, w or h 0, srcStride < w, w < 5 or h < 5. */
+HBX_API void hbxCornerHarrisu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold,
+                               uint32_t* corners, uint32_t maxCorners, uint32_t* count, uint32_t sensitivity);
+/* Corners with R > max R x quality / 1000 (and R > 0). Rejected as hbxCornerHarrisu8. */
+HBX_API void hbxCornerHarrisAdaptiveu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                       uint32_t quality, uint32_t* corners, uint32_t maxCorners, uint32_t* count,
+                                       uint32_t sensitivity);
+/* As hbxCornerHarrisu8, only where the stretched mask is not 0 (as for FAST). Rejected: a null
+ * src, corners, count or mask, maskWidth or maskHeight 0, w or h 0, srcStride < w (any size
+ * from 1 x 1 is accepted). */
+HBX_API void hbxCornerHarrisInMasku8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                     uint32_t threshold, uint32_t* corners, uint32_t maxCorners, uint32_t* count,
+                                     uint32_t sensitivity, const uint8_t* mask, uint32_t maskWidth,
+                                     uint32_t maskHeight);
+/* The local maxima with R > threshold x 2^16 (k = 0.04): xs[i], ys[i], responses[i] for the
+ * first maxCorners in raster order. Returns how many, 0 when rejected (a null pointer, w or h
+ * 0, srcStride < w) or when working memory cannot be had. */
+HBX_API int32_t hbxLocalHarrisMaxu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t threshold,
+                                    uint32_t maxCorners, uint32_t* xs, uint32_t* ys, float* responses);
+/* The dense response (float, rows responseStride bytes apart, 0: 4 x w; every one of the w x h
+ * values written) for block 3, 5 or 7 and sensitivity k, and its corners: R > max R x
+ * quality / 255 (and R > 0), the largest within `radius` (0 acts as 1), at least `border`
+ * pixels from every edge; scores[i] = R of corner i. Returns HBX_OK, HBX_BAD_ARGUMENT (a null
+ * pointer, w or h 0, srcStride < w, responseStride < 4 x w, quality > 255, another block size)
+ * or HBX_NO_MEMORY. */
+HBX_API hbxStatus hbxCornerHarrisScoreu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                         float* response, uint32_t responseStride, uint32_t* corners, float* scores,
+                                         uint32_t maxCorners, uint32_t quality, float k, uint32_t blockSize,
+                                         uint32_t* count, uint32_t radius, uint32_t border);
+
 /* ---- Descriptors and patches ----------------------------------------------------------
  *
  * The 36-element descriptor of a 17 x 17 patch (289 bytes, rows 17 bytes apart): central

@@ -47,10 +47,24 @@ struct Spy<L, R(A...)> {
   }
 };
 
-// Puts spies of signature F into the four cells of `slot`; buildAllLevels() restores them.
+// The cells that spies replaced, to put back.
+struct SavedRow {
+  hbxFunc* row;
+  hbxFunc cells[HBX_NUM_LEVELS];
+};
+inline std::vector<SavedRow> gSaved;
+inline void restoreSpies() {
+  for (auto it = gSaved.rbegin(); it != gSaved.rend(); ++it)
+    for (int l = 0; l < HBX_NUM_LEVELS; ++l) it->row[l] = it->cells[l];
+  gSaved.clear();
+}
+
+// Puts spies of signature F into the four cells of `slot`; restoreSpies() puts the
+// implementations back.
 template <class F>
 void installSpies(hbx::SlotRef slot) {
   hbxFunc* row = hbx::tableRow(slot);
+  gSaved.push_back({row, {row[0], row[1], row[2], row[3]}});
   row[0] = reinterpret_cast<hbxFunc>(&Spy<0, F>::fn);
   row[1] = reinterpret_cast<hbxFunc>(&Spy<1, F>::fn);
   row[2] = reinterpret_cast<hbxFunc>(&Spy<2, F>::fn);

@@ -53,6 +53,34 @@ TEST_F(CornersPeer, Fast9FindsWhatOpenCvFinds) {
     }
 }
 
+TEST_F(CornersPeer, HarrisResponseIsCornerHarrisScaled) {
+  const int w = 97, h = 61;
+  const cv::Mat img = scene(w, h, 6);
+  for (int block : {3, 5, 7})
+    for (int level : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "block " << block << " level " << level);
+      hbxtest::setLevel(hbx::slot::hbxCornerHarrisScoreu8, level);
+      cv::Mat got(h, w, CV_32F), want;
+      std::vector<uint32_t> xy(2000);
+      std::vector<float> sc(1000);
+      uint32_t n = 0;
+      ASSERT_EQ(hbxCornerHarrisScoreu8(img.data, w, h, uint32_t(img.step), got.ptr<float>(), uint32_t(got.step), xy.data(),
+                                       sc.data(), 1000, 0, 0.04f, block, &n, 1, 0),
+                HBX_OK);
+      cv::cornerHarris(img, want, block, 3, 0.04);
+      // OpenCV scales the gradients by 1 / (4 x block x 255).
+      const double scale = 1.0 / (4.0 * block * 255.0);
+      const int m = 1 + block / 2;
+      const cv::Rect inner(m, m, w - 2 * m, h - 2 * m);
+      cv::Mat ours;
+      got.convertTo(ours, CV_64F, std::pow(scale, 4));
+      cv::Mat theirs;
+      want.convertTo(theirs, CV_64F);
+      double top = cv::norm(theirs(inner), cv::NORM_INF);
+      EXPECT_LE(cv::norm(ours(inner), theirs(inner), cv::NORM_INF), 1e-4 * top);
+    }
+}
+
 TEST_F(CornersPeer, RotatedCopyIsWarpAffineToWithinTwoLevels) {
   cv::Mat src = scene(25, 25, 8);
   for (int level : {0, 1, 3})

@@ -14,7 +14,10 @@ using cornertest::gSeen;
 class Descriptors : public testing::Test {
  protected:
   void SetUp() override { hbxtest::buildAllLevels(); }
-  void TearDown() override { hbxtest::buildAllLevels(); }
+  void TearDown() override {
+    cornertest::restoreSpies();
+    hbxtest::buildAllLevels();
+  }
 };
 
 std::vector<uint8_t> randomBytes(size_t n, uint32_t seed, int lo = 0, int hi = 255) {

@@ -147,7 +147,10 @@ Found run(const Form& f, Args a, uint32_t capacity = 4096) {
 class Fast : public testing::Test {
  protected:
   void SetUp() override { hbxtest::buildAllLevels(); }
-  void TearDown() override { hbxtest::buildAllLevels(); }
+  void TearDown() override {
+    cornertest::restoreSpies();
+    hbxtest::buildAllLevels();
+  }
 };
 
 // ---- The reference against the model ------------------------------------------------------
