@@ -144,6 +144,12 @@ int32_t hbxLocalHarrisMaxu8V HBX_LOCAL_MAX_PARAMS;
 hbxStatus hbxCornerHarrisScoreu8C HBX_HARRIS_SCORE_PARAMS;
 hbxStatus hbxCornerHarrisScoreu8V HBX_HARRIS_SCORE_PARAMS;
 
+#define HBX_MAXIMA_PARAMS                                                                                   \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t winW, uint32_t winH, uint32_t capacity, \
+   uint32_t step, uint32_t threshold, float relative, uint32_t* points, uint32_t* count)
+hbxStatus hbxFindMultipleMaximau8C HBX_MAXIMA_PARAMS;
+hbxStatus hbxFindMultipleMaximau8V HBX_MAXIMA_PARAMS;
+
 void hbxCopyRotated17x17u8C(const uint8_t* src, uint8_t* patch, int32_t degrees);
 void hbxCopyRotated17x17u8V(const uint8_t* src, uint8_t* patch, int32_t degrees);
 void hbxCopyRotated17x17u8G(const uint8_t* src, uint8_t* patch, int32_t degrees);

@@ -90,6 +90,28 @@ void BM_Harris_OpenCVCornerHarris(benchmark::State& st) {
 }
 BENCHMARK(BM_Harris_OpenCVCornerHarris)->Unit(benchmark::kMillisecond);
 
+void BM_MultipleMaxima(benchmark::State& st) {
+  mode(st);
+  const cv::Mat& img = scene();
+  std::vector<uint32_t> xy(2 << 20);
+  uint32_t n = 0;
+  for (auto _ : st) hbxFindMultipleMaximau8(img.data, kW, kH, kW, 3, 3, 1 << 20, 1, 128, 0, xy.data(), &n);
+  st.counters["maxima"] = n;
+}
+BENCHMARK(BM_MultipleMaxima)->Arg(0)->Arg(1)->ArgName("level")->Unit(benchmark::kMillisecond);
+
+void BM_MultipleMaxima_OpenCVDilateCompare(benchmark::State& st) {
+  cv::setNumThreads(1);
+  const cv::Mat& img = scene();
+  cv::Mat dil, eq, mask;
+  for (auto _ : st) {
+    cv::dilate(img, dil, cv::Mat());
+    cv::compare(img, dil, eq, cv::CMP_EQ);
+    cv::bitwise_and(eq, img >= 128, mask);
+  }
+}
+BENCHMARK(BM_MultipleMaxima_OpenCVDilateCompare)->Unit(benchmark::kMillisecond);
+
 // ---- Descriptors and rotated copies, 10,000 patches per iteration -----------------------------
 constexpr int kPatches = 10000;
 

@@ -114,6 +114,19 @@ HBX_API hbxStatus hbxCornerHarrisScoreu8(const uint8_t* src, uint32_t w, uint32_
                                          uint32_t maxCorners, uint32_t quality, float k, uint32_t blockSize,
                                          uint32_t* count, uint32_t radius, uint32_t border);
 
+/* ---- Multiple maxima -------------------------------------------------------------------
+ *
+ * The pixels (x, y), x and y multiples of `step`, whose value equals the largest value of the
+ * winW x winH window around them ([x - winW / 2, x + winW - 1 - winW / 2] across, likewise
+ * down, clipped to the image; a plateau gives all its pixels) and is at least `threshold` and
+ * at least relative x the largest pixel of the image; the first `capacity` in raster order go
+ * to points (uint32 x, y pairs), their number to *count. srcStride is not compared with w: the
+ * buffer must hold (h - 1) x srcStride + w bytes. Returns HBX_OK, HBX_BAD_ARGUMENT (src,
+ * points or count null; w, h, winW, winH, capacity or step 0) or HBX_NO_MEMORY. */
+HBX_API hbxStatus hbxFindMultipleMaximau8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                          uint32_t winW, uint32_t winH, uint32_t capacity, uint32_t step,
+                                          uint32_t threshold, float relative, uint32_t* points, uint32_t* count);
+
 /* ---- Descriptors and patches ----------------------------------------------------------
  *
  * The 36-element descriptor of a 17 x 17 patch (289 bytes, rows 17 bytes apart): central

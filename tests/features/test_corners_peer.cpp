@@ -81,6 +81,28 @@ TEST_F(CornersPeer, HarrisResponseIsCornerHarrisScaled) {
     }
 }
 
+TEST_F(CornersPeer, MaximaAreDilateAndCompare) {
+  const cv::Mat img = scene(131, 77, 9);
+  for (auto [ww, wh] : {std::pair{3, 3}, {5, 3}, {7, 7}})
+    for (int level : {0, 1}) {
+      hbxtest::setLevel(hbx::slot::hbxFindMultipleMaximau8, level);
+      cv::Mat dil;
+      cv::dilate(img, dil, cv::Mat::ones(wh, ww, CV_8U));
+      std::vector<uint32_t> want;
+      for (int y = 0; y < img.rows; ++y)
+        for (int x = 0; x < img.cols; ++x)
+          if (img.at<uint8_t>(y, x) == dil.at<uint8_t>(y, x) && img.at<uint8_t>(y, x) >= 30)
+            want.push_back(x), want.push_back(y);
+      std::vector<uint32_t> got(2 * 20000);
+      uint32_t n = 0;
+      ASSERT_EQ(hbxFindMultipleMaximau8(img.data, img.cols, img.rows, uint32_t(img.step), ww, wh, 20000, 1, 30, 0,
+                                        got.data(), &n),
+                HBX_OK);
+      got.resize(2 * size_t{n});
+      EXPECT_EQ(got, want) << ww << "x" << wh << " level " << level;
+    }
+}
+
 TEST_F(CornersPeer, RotatedCopyIsWarpAffineToWithinTwoLevels) {
   cv::Mat src = scene(25, 25, 8);
   for (int level : {0, 1, 3})
