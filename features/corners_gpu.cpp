@@ -50,7 +50,7 @@ bool harrisMapG(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_
       g::download(R, size_t{w} * sizeof(float), h, rs * sizeof(float), out))
     return true;
   // No device or a failed run: the CPU's vector map, which equals it.
-  return hbx::corners::harrisMap(src, w, h, ss, block, k, R, rs, true);
+  return hbx::corners::harrisMap(src, w, h, ss, block, k, R, rs, true, false);
 }
 
 }  // namespace

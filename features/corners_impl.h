@@ -39,11 +39,12 @@ inline void circleOffsets(int32_t stride, ptrdiff_t off[16]) {
 // the rotated copy uses.
 void rotationOf(int32_t degrees, int32_t& c, int32_t& s);
 
-// The Harris response map of an 8-bit image: R (rStride floats per row) gets w x h values, 0
-// where the block of `block` x `block` gradients does not fit inside the image. False when no
-// working memory can be had.
+// The Harris response map of an 8-bit image (with minEig, the smaller eigenvalue
+// ((a + c) - sqrt((a - c)^2 + 4 b^2)) / 2 in its place): R (rStride floats per row) gets w x h
+// values, 0 where the block of `block` x `block` gradients does not fit inside the image.
+// False when no working memory can be had.
 bool harrisMap(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, float* R,
-               size_t rStride, bool vector);
+               size_t rStride, bool vector, bool minEig = false);
 float largest(const float* R, uint32_t w, uint32_t h, size_t rStride);
 
 // Local maxima of a response map: values above `threshold` and above every other value within
@@ -67,6 +68,12 @@ using MapFn = bool (*)(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, 
 // The corners of hbxCornerHarrisu8 from the map that makeMap draws.
 void harrisCorners(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t threshold, uint32_t* corners,
                    uint32_t maxCorners, uint32_t* count, uint32_t k, MapFn makeMap);
+
+// The sums of one iteration: a = sum w gx^2, b = sum w gx gy, c = sum w gy^2 and the right-hand
+// side bb1 = sum w (gx^2 px + gx gy py), bb2 = sum w (gx gy px + gy^2 py).
+struct Normal {
+  float a, b, c, bb1, bb2;
+};
 
 // The sensitivity of the forms that take none.
 inline constexpr float kHarrisK = 0.04f;
@@ -149,6 +156,17 @@ hbxStatus hbxCornerHarrisScoreu8V HBX_HARRIS_SCORE_PARAMS;
    uint32_t step, uint32_t threshold, float relative, uint32_t* points, uint32_t* count)
 hbxStatus hbxFindMultipleMaximau8C HBX_MAXIMA_PARAMS;
 hbxStatus hbxFindMultipleMaximau8V HBX_MAXIMA_PARAMS;
+
+#define HBX_GFTT_PARAMS                                                                                     \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float quality, uint32_t maxCorners,            \
+   float minDistance, float* corners, float* scores, uint32_t* count)
+hbxStatus hbxGoodFeatureToTracku8C HBX_GFTT_PARAMS;
+hbxStatus hbxGoodFeatureToTracku8V HBX_GFTT_PARAMS;
+#define HBX_SUBPIX_PARAMS                                                                                   \
+  (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t winW, uint32_t winH,                 \
+   const float* corners, float epsilon, float* refined, uint32_t* iterations, uint32_t* count)
+hbxStatus hbxCornerRefineSubPixu8C HBX_SUBPIX_PARAMS;
+hbxStatus hbxCornerRefineSubPixu8V HBX_SUBPIX_PARAMS;
 
 void hbxCopyRotated17x17u8C(const uint8_t* src, uint8_t* patch, int32_t degrees);
 void hbxCopyRotated17x17u8V(const uint8_t* src, uint8_t* patch, int32_t degrees);

@@ -45,7 +45,7 @@ void SobelProducts(const uint8_t* a, const uint8_t* m, const uint8_t* b, int32_t
 // The response of n pixels from `block` rows of products; the row pointers point at the left
 // edge of the first pixel's block.
 void HarrisRow(const int32_t* const* xx, const int32_t* const* yy, const int32_t* const* xy, int32_t block, int32_t n,
-               float k, float* out) {
+               float k, bool minEig, float* out) {
   Lanes32(hn::ScalableTag<int32_t>(), n, [&](auto d, int32_t i) {
     const hn::Rebind<float, decltype(d)> df;
     auto sum = [&](const int32_t* const* rows) {
@@ -56,8 +56,13 @@ void HarrisRow(const int32_t* const* xx, const int32_t* const* yy, const int32_t
     };
     const auto a = sum(xx), b = sum(xy), c = sum(yy);
     const auto t = hn::Add(a, c);
-    const auto r = hn::Sub(hn::Sub(hn::Mul(a, c), hn::Mul(b, b)), hn::Mul(hn::Set(df, k), hn::Mul(t, t)));
-    hn::StoreU(r, df, out + i);
+    if (minEig) {
+      const auto e = hn::Sub(a, c);
+      const auto q = hn::Sqrt(hn::Add(hn::Mul(e, e), hn::Mul(hn::Set(df, 4.0f), hn::Mul(b, b))));
+      hn::StoreU(hn::Mul(hn::Sub(t, q), hn::Set(df, 0.5f)), df, out + i);
+    } else {
+      hn::StoreU(hn::Sub(hn::Sub(hn::Mul(a, c), hn::Mul(b, b)), hn::Mul(hn::Set(df, k), hn::Mul(t, t))), df, out + i);
+    }
   });
 }
 
@@ -68,6 +73,7 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 #include "runtime/dispatch.h"
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -91,14 +97,19 @@ void sobelProductsRef(const uint8_t* a, const uint8_t* m, const uint8_t* b, int3
 }
 
 void harrisRowRef(const int32_t* const* xx, const int32_t* const* yy, const int32_t* const* xy, int32_t block,
-                  int32_t n, float k, float* out) {
+                  int32_t n, float k, bool minEig, float* out) {
   for (int32_t i = 0; i < n; ++i) {
     int32_t sa = 0, sb = 0, sc = 0;
     for (int32_t r = 0; r < block; ++r)
       for (int32_t c = 0; c < block; ++c) sa += xx[r][i + c], sb += xy[r][i + c], sc += yy[r][i + c];
     const float a = static_cast<float>(sa), b = static_cast<float>(sb), c = static_cast<float>(sc);
     const float t = a + c;
-    out[i] = (a * c - b * b) - k * (t * t);
+    if (minEig) {
+      const float e = a - c;
+      out[i] = (t - std::sqrt(e * e + 4.0f * (b * b))) * 0.5f;
+    } else {
+      out[i] = (a * c - b * b) - k * (t * t);
+    }
   }
 }
 
@@ -107,7 +118,7 @@ void harrisRowRef(const int32_t* const* xx, const int32_t* const* yy, const int3
 namespace hbx::corners {
 
 bool harrisMap(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, float* R,
-               size_t rStride, bool vector) {
+               size_t rStride, bool vector, bool minEig) {
   for (uint32_t y = 0; y < h; ++y) std::fill_n(R + y * rStride, w, 0.0f);
   const uint32_t hb = block / 2;
   // Products exist for x, y in [1, n - 2]; responses for [1 + hb, n - 2 - hb].
@@ -133,7 +144,8 @@ bool harrisMap(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t
       xx[r] = plane(0, py), yy[r] = plane(1, py), xy[r] = plane(2, py);
     }
     (vector ? HWY_DYNAMIC_DISPATCH(hbx::HarrisRow) : harrisRowRef)(xx, yy, xy, static_cast<int32_t>(block),
-                                                                   static_cast<int32_t>(nr), k, R + y * rStride + 1 + hb);
+                                                                   static_cast<int32_t>(nr), k, minEig,
+                                                                   R + y * rStride + 1 + hb);
   }
   return true;
 }
@@ -190,10 +202,10 @@ float relative(float m, uint32_t q, float scale) { return std::max(0.0f, m * (st
 // Maps the response, sets the threshold from it and lists the corners; false without memory.
 using hbx::corners::MapFn;
 bool mapRef(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, float* R, size_t rs) {
-  return hbx::corners::harrisMap(src, w, h, ss, block, k, R, rs, false);
+  return hbx::corners::harrisMap(src, w, h, ss, block, k, R, rs, false, false);
 }
 bool mapVec(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, float* R, size_t rs) {
-  return hbx::corners::harrisMap(src, w, h, ss, block, k, R, rs, true);
+  return hbx::corners::harrisMap(src, w, h, ss, block, k, R, rs, true, false);
 }
 MapFn mapOf(bool vector) { return vector ? mapVec : mapRef; }
 

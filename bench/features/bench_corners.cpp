@@ -112,6 +112,60 @@ void BM_MultipleMaxima_OpenCVDilateCompare(benchmark::State& st) {
 }
 BENCHMARK(BM_MultipleMaxima_OpenCVDilateCompare)->Unit(benchmark::kMillisecond);
 
+void BM_GoodFeatures(benchmark::State& st) {
+  hbxSetOperationMode(st.range(0) ? HBX_OP_EXT_VECTOR : HBX_OP_EXT_REFERENCE);
+  const cv::Mat& img = scene();
+  std::vector<float> xy(2000), sc(1000);
+  uint32_t n = 0;
+  for (auto _ : st) hbxGoodFeatureToTracku8(img.data, kW, kH, kW, 0.01f, 1000, 10.0f, xy.data(), sc.data(), &n);
+  st.counters["corners"] = n;
+}
+BENCHMARK(BM_GoodFeatures)->Arg(0)->Arg(1)->ArgName("level")->Unit(benchmark::kMillisecond);
+
+void BM_GoodFeatures_OpenCV(benchmark::State& st) {
+  cv::setNumThreads(1);
+  const cv::Mat& img = scene();
+  std::vector<cv::Point2f> pts;
+  for (auto _ : st) cv::goodFeaturesToTrack(img, pts, 1000, 0.01, 10.0);
+  st.counters["corners"] = double(pts.size());
+}
+BENCHMARK(BM_GoodFeatures_OpenCV)->Unit(benchmark::kMillisecond);
+
+// 500 corners of the scene, refined in 11 x 11 windows.
+const std::vector<cv::Point2f>& startPoints() {
+  static const std::vector<cv::Point2f> p = [] {
+    std::vector<cv::Point2f> q;
+    cv::goodFeaturesToTrack(scene(), q, 500, 0.01, 10.0);
+    return q;
+  }();
+  return p;
+}
+
+void BM_RefineSubPix(benchmark::State& st) {
+  hbxSetOperationMode(st.range(0) ? HBX_OP_EXT_VECTOR : HBX_OP_EXT_REFERENCE);
+  const cv::Mat& img = scene();
+  const std::vector<cv::Point2f>& p = startPoints();
+  std::vector<float> in(2 * p.size()), out(2 * p.size());
+  for (size_t i = 0; i < p.size(); ++i) in[2 * i] = p[i].x, in[2 * i + 1] = p[i].y;
+  std::vector<uint32_t> it(p.size());
+  for (auto _ : st) {
+    uint32_t n = static_cast<uint32_t>(p.size());
+    hbxCornerRefineSubPixu8(img.data, kW, kH, kW, 11, 11, in.data(), 0.01f, out.data(), it.data(), &n);
+  }
+  st.counters["corners"] = double(p.size());
+}
+BENCHMARK(BM_RefineSubPix)->Arg(0)->Arg(1)->ArgName("level")->Unit(benchmark::kMillisecond);
+
+void BM_RefineSubPix_OpenCV(benchmark::State& st) {
+  cv::setNumThreads(1);
+  const std::vector<cv::Point2f>& p = startPoints();
+  for (auto _ : st) {
+    std::vector<cv::Point2f> q = p;
+    cv::cornerSubPix(scene(), q, cv::Size(5, 5), cv::Size(-1, -1), cv::TermCriteria(3, 40, 0.01));
+  }
+}
+BENCHMARK(BM_RefineSubPix_OpenCV)->Unit(benchmark::kMillisecond);
+
 // ---- Descriptors and rotated copies, 10,000 patches per iteration -----------------------------
 constexpr int kPatches = 10000;
 

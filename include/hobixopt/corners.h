@@ -114,6 +114,32 @@ HBX_API hbxStatus hbxCornerHarrisScoreu8(const uint8_t* src, uint32_t w, uint32_
                                          uint32_t maxCorners, uint32_t quality, float k, uint32_t blockSize,
                                          uint32_t* count, uint32_t radius, uint32_t border);
 
+/* ---- Good features and sub-pixel refinement ------------------------------------------------
+ *
+ * hbxGoodFeatureToTracku8: the local maxima (not below any of the 8 neighbours) of the smaller
+ * eigenvalue ((a + c) - sqrt((a - c)^2 + 4 b^2)) / 2 of the Harris family's block-3 sums, above
+ * quality x the largest eigenvalue and above 0, strongest first (ties in raster order), each
+ * taken only when it lies at least minDistance (Euclidean) from every corner taken before it;
+ * at most maxCorners, as float (x, y) pairs with their eigenvalues in scores. Both levels list
+ * the same corners. Returns HBX_OK, HBX_BAD_ARGUMENT (a null pointer, w or h 0, srcStride < w,
+ * w < 5 or h < 5) or HBX_NO_MEMORY. Its level is the one selected for slot 401. */
+HBX_API hbxStatus hbxGoodFeatureToTracku8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                          float quality, uint32_t maxCorners, float minDistance, float* corners,
+                                          float* scores, uint32_t* count);
+/* Refines the *count float (x, y) pairs of corners into refined (which may be corners itself):
+ * the point where the gradients of the winW x winH window around it (offsets -(winW - 1) / 2 ..
+ * winW / 2, Gaussian weights of the half size, the image sampled bilinearly) are orthogonal to
+ * the offsets, repeated until it moves by epsilon or less, at most 40 times; iterations[i] gets
+ * the count. Estimates stay where the window and its gradients lie inside the image; a point
+ * that moves more than half a window from its start keeps its start. The vector level sums in
+ * another order: its points differ from the reference by less than 1e-3 pixel. Returns HBX_OK,
+ * HBX_BAD_ARGUMENT (src, corners, refined, iterations or count null; w, h, winW or winH 0;
+ * epsilon not above 0 or NaN; srcStride < w; winW + 4 > w; winH + 4 > h) or HBX_NO_MEMORY.
+ * Its level is the one selected for slot 400. */
+HBX_API hbxStatus hbxCornerRefineSubPixu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                          uint32_t winW, uint32_t winH, const float* corners, float epsilon,
+                                          float* refined, uint32_t* iterations, uint32_t* count);
+
 /* ---- Multiple maxima -------------------------------------------------------------------
  *
  * The pixels (x, y), x and y multiples of `step`, whose value equals the largest value of the

@@ -3,6 +3,7 @@
 
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -101,6 +102,49 @@ TEST_F(CornersPeer, MaximaAreDilateAndCompare) {
       got.resize(2 * size_t{n});
       EXPECT_EQ(got, want) << ww << "x" << wh << " level " << level;
     }
+}
+
+TEST_F(CornersPeer, GoodFeaturesAndRefinementBesideOpenCv) {
+  const cv::Mat img = scene(240, 180, 21);
+  for (int level : {0, 1}) {
+    SCOPED_TRACE(level);
+    hbxtest::setLevel(hbx::slot::hbxCrossProduct3x1f32, level);
+    hbxtest::setLevel(hbx::slot::hbxGoodFeatureToTracku8, level);
+    std::vector<cv::Point2f> want;
+    cv::goodFeaturesToTrack(img, want, 200, 0.01, 5.0, cv::noArray(), 3, false);
+    std::vector<float> xy(400), sc(200);
+    uint32_t n = 0;
+    ASSERT_EQ(hbxGoodFeatureToTracku8(img.data, 240, 180, uint32_t(img.step), 0.01f, 200, 5.0f, xy.data(), sc.data(), &n),
+              HBX_OK);
+    // The eigenvalue maps differ by rounding only: most corners are the same pixels.
+    std::set<std::pair<int, int>> ours, theirs;
+    for (uint32_t i = 0; i < n; ++i) ours.insert({int(xy[2 * i]), int(xy[2 * i + 1])});
+    for (const cv::Point2f& p : want) theirs.insert({int(p.x), int(p.y)});
+    size_t common = 0;
+    for (const auto& p : ours) common += theirs.count(p);
+    EXPECT_GE(common, theirs.size() * 9 / 10) << n << " against " << theirs.size();
+
+    // Refinement of those corners: within 0.05 pixel of cornerSubPix.
+    std::vector<cv::Point2f> pts;
+    for (uint32_t i = 0; i < n; ++i) pts.emplace_back(xy[2 * i], xy[2 * i + 1]);
+    std::vector<cv::Point2f> cvRefined = pts;
+    cv::cornerSubPix(img, cvRefined, cv::Size(5, 5), cv::Size(-1, -1), cv::TermCriteria(3, 40, 0.001));
+    std::vector<float> out(2 * size_t{n});
+    std::vector<uint32_t> it(n);
+    ASSERT_EQ(hbxCornerRefineSubPixu8(img.data, 240, 180, uint32_t(img.step), 11, 11, xy.data(), 0.001f, out.data(),
+                                      it.data(), &n),
+              HBX_OK);
+    // Ours keeps every window inside the image; OpenCV replicates the edge: compare away from it.
+    size_t close = 0, inside = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const cv::Point2f& c = cvRefined[i];
+      if (c.x < 8 || c.y < 8 || c.x > 240 - 9 || c.y > 180 - 9) continue;
+      ++inside;
+      close += std::abs(out[2 * i] - c.x) <= 0.05f && std::abs(out[2 * i + 1] - c.y) <= 0.05f;
+    }
+    ASSERT_GT(inside, size_t{n} * 3 / 4);
+    EXPECT_GE(close, inside * 98 / 100);
+  }
 }
 
 TEST_F(CornersPeer, RotatedCopyIsWarpAffineToWithinTwoLevels) {
