@@ -45,6 +45,26 @@ void rotationOf(int32_t degrees, int32_t& c, int32_t& s);
 // False when no working memory can be had.
 bool harrisMap(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, float* R,
                size_t rStride, bool vector, bool minEig = false);
+
+// The rows of that map one at a time, top to bottom (each y once, in increasing order).
+class ResponseRows {
+ public:
+  ResponseRows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, bool vector,
+               bool minEig);
+  bool ok() const { return !fits_ || static_cast<bool>(ring_); }
+  void row(uint32_t y, float* out);  // w values
+
+ private:
+  int32_t* plane(int p, uint32_t y) const;
+  const uint8_t* src_;
+  uint32_t w_, h_, ss_, block_, hb_;
+  float k_;
+  bool vector_, minEig_;
+  uint32_t np_;
+  bool fits_;
+  Transient ring_;  // block rows of the three gradient products
+  uint32_t next_ = 0;  // products of rows below next_ are in the ring
+};
 float largest(const float* R, uint32_t w, uint32_t h, size_t rStride);
 
 // Local maxima of a response map: values above `threshold` and above every other value within
@@ -61,6 +81,8 @@ struct Pick {
   std::function<void(uint32_t, uint32_t, uint32_t, float)> emit;
 };
 uint32_t pickCorners(const Pick& p);
+// One row of pickCorners: row y from rowOf(y), its neighbours from rowOf; false once full.
+bool pickRow(const Pick& p, const std::function<const float*(uint32_t)>& rowOf, uint32_t y, uint32_t& found);
 
 // A maker of the response map with harrisMap's arguments (the vector flag aside).
 using MapFn = bool (*)(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, float* R,

@@ -66,6 +66,25 @@ void HarrisRow(const int32_t* const* xx, const int32_t* const* yy, const int32_t
   });
 }
 
+// hits[x] = 1 where mid[x] is above thr and above its 8 neighbours, else 0, for x in [1, n - 1).
+void PeakRow(const float* up, const float* mid, const float* down, uint32_t n, float thr, uint8_t* hits) {
+  auto one = [&](auto d, uint32_t x) {
+    const hn::Rebind<int32_t, decltype(d)> di;
+    const hn::Rebind<uint8_t, decltype(d)> d8;
+    const auto v = hn::LoadU(d, mid + x);
+    auto ok = hn::And(hn::Gt(v, hn::Set(d, thr)), hn::And(hn::Gt(v, hn::LoadU(d, mid + x - 1)), hn::Gt(v, hn::LoadU(d, mid + x + 1))));
+    for (const float* r : {up, down})
+      ok = hn::And(ok, hn::And(hn::Gt(v, hn::LoadU(d, r + x - 1)),
+                               hn::And(hn::Gt(v, hn::LoadU(d, r + x)), hn::Gt(v, hn::LoadU(d, r + x + 1)))));
+    hn::StoreU(hn::DemoteTo(d8, hn::IfThenElseZero(hn::RebindMask(di, ok), hn::Set(di, 1))), d8, hits + x);
+  };
+  const hn::ScalableTag<float> d;
+  const uint32_t N = static_cast<uint32_t>(hn::Lanes(d));
+  uint32_t x = 1;
+  for (; x + N + 1 <= n; x += N) one(d, x);
+  for (; x + 1 < n; ++x) one(hn::CappedTag<float, 1>(), x);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
 HWY_AFTER_NAMESPACE();
@@ -82,6 +101,7 @@ HWY_AFTER_NAMESPACE();
 namespace hbx {
 HWY_EXPORT(SobelProducts);
 HWY_EXPORT(HarrisRow);
+HWY_EXPORT(PeakRow);
 }  // namespace hbx
 
 namespace {
@@ -117,63 +137,79 @@ void harrisRowRef(const int32_t* const* xx, const int32_t* const* yy, const int3
 
 namespace hbx::corners {
 
-bool harrisMap(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, float* R,
-               size_t rStride, bool vector, bool minEig) {
-  for (uint32_t y = 0; y < h; ++y) std::fill_n(R + y * rStride, w, 0.0f);
-  const uint32_t hb = block / 2;
+ResponseRows::ResponseRows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k,
+                           bool vector, bool minEig)
+    : src_(src), w_(w), h_(h), ss_(ss), block_(block), hb_(block / 2), k_(k), vector_(vector), minEig_(minEig),
+      np_(w >= 3 ? w - 2 : 0),
+      fits_(w >= 3 + 2 * hb_ && h >= 3 + 2 * hb_),
+      ring_(fits_ ? size_t{3} * block * np_ * sizeof(int32_t) : 0) {}
+
+int32_t* ResponseRows::plane(int p, uint32_t y) const {
+  return ring_.as<int32_t>() + (static_cast<size_t>(p) * block_ + y % block_) * np_;
+}
+
+void ResponseRows::row(uint32_t y, float* out) {
+  std::fill_n(out, w_, 0.0f);
   // Products exist for x, y in [1, n - 2]; responses for [1 + hb, n - 2 - hb].
-  if (w < 3 + 2 * hb || h < 3 + 2 * hb) return true;
-  const uint32_t np = w - 2, nr = w - 2 - 2 * hb;
-  Transient rows(size_t{3} * block * np * sizeof(int32_t));
-  if (!rows) return false;
-  int32_t* ring = rows.as<int32_t>();
-  auto plane = [&](int p, uint32_t y) { return ring + (static_cast<size_t>(p) * block + y % block) * np; };
-  auto products = [&](uint32_t y) {
-    const uint8_t* m = src + static_cast<size_t>(y) * ss + 1;
-    (vector ? HWY_DYNAMIC_DISPATCH(hbx::SobelProducts) : sobelProductsRef)(m - ss, m, m + ss, static_cast<int32_t>(np),
-                                                                          plane(0, y), plane(1, y), plane(2, y));
-  };
-  for (uint32_t y = 1; y < block; ++y) products(y);
+  if (!fits_ || y < 1 + hb_ || y + hb_ > h_ - 2) return;
+  for (; next_ <= y + hb_; ++next_) {
+    if (next_ == 0) continue;
+    const uint8_t* m = src_ + static_cast<size_t>(next_) * ss_ + 1;
+    (vector_ ? HWY_DYNAMIC_DISPATCH(hbx::SobelProducts) : sobelProductsRef)(
+        m - ss_, m, m + ss_, static_cast<int32_t>(np_), plane(0, next_), plane(1, next_), plane(2, next_));
+  }
   const int32_t* xx[7];
   const int32_t* yy[7];
   const int32_t* xy[7];
-  for (uint32_t y = 1 + hb; y + hb <= h - 2; ++y) {
-    products(y + hb);
-    for (uint32_t r = 0; r < block; ++r) {
-      const uint32_t py = y - hb + r;
-      xx[r] = plane(0, py), yy[r] = plane(1, py), xy[r] = plane(2, py);
+  for (uint32_t r = 0; r < block_; ++r) {
+    const uint32_t py = y - hb_ + r;
+    xx[r] = plane(0, py), yy[r] = plane(1, py), xy[r] = plane(2, py);
+  }
+  (vector_ ? HWY_DYNAMIC_DISPATCH(hbx::HarrisRow) : harrisRowRef)(xx, yy, xy, static_cast<int32_t>(block_),
+                                                                  static_cast<int32_t>(np_ - 2 * hb_), k_, minEig_,
+                                                                  out + 1 + hb_);
+}
+
+bool harrisMap(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, float* R,
+               size_t rStride, bool vector, bool minEig) {
+  ResponseRows rows(src, w, h, ss, block, k, vector, minEig);
+  if (!rows.ok()) return false;
+  for (uint32_t y = 0; y < h; ++y) rows.row(y, R + y * rStride);
+  return true;
+}
+
+bool pickRow(const Pick& p, const std::function<const float*(uint32_t)>& rowOf, uint32_t y, uint32_t& found) {
+  if (found >= p.maxCorners) return false;
+  if (y < p.border || y + p.border >= p.h) return true;
+  const uint32_t r = p.radius ? p.radius : 1;
+  const float* row = rowOf(y);
+  const uint8_t* m = p.mask ? p.mask + static_cast<size_t>(uint64_t{y} * p.maskHeight / p.h) * p.maskWidth : nullptr;
+  const uint32_t y0 = y >= r ? y - r : 0, y1 = static_cast<uint32_t>(std::min<uint64_t>(p.h - 1, uint64_t{y} + r));
+  for (uint32_t x = p.border; x + p.border < p.w; ++x) {
+    const float v = row[x];
+    if (!(v > p.threshold)) continue;
+    if (m && !m[uint64_t{x} * p.maskWidth / p.w]) continue;
+    const uint32_t x0 = x >= r ? x - r : 0, x1 = static_cast<uint32_t>(std::min<uint64_t>(p.w - 1, uint64_t{x} + r));
+    bool peak = true;
+    for (uint32_t yy = y0; yy <= y1 && peak; ++yy) {
+      const float* other = rowOf(yy);
+      for (uint32_t xx = x0; xx <= x1; ++xx)
+        if ((xx != x || yy != y) && !(v > other[xx])) {
+          peak = false;
+          break;
+        }
     }
-    (vector ? HWY_DYNAMIC_DISPATCH(hbx::HarrisRow) : harrisRowRef)(xx, yy, xy, static_cast<int32_t>(block),
-                                                                   static_cast<int32_t>(nr), k, minEig,
-                                                                   R + y * rStride + 1 + hb);
+    if (!peak) continue;
+    p.emit(found, x, y, v);
+    if (++found == p.maxCorners) return false;
   }
   return true;
 }
 
 uint32_t pickCorners(const Pick& p) {
   uint32_t found = 0;
-  if (p.maxCorners == 0) return 0;
-  const uint32_t r = p.radius ? p.radius : 1;
-  for (uint32_t y = p.border; y + p.border < p.h; ++y) {
-    const float* row = p.R + y * p.rStride;
-    const uint8_t* m = p.mask ? p.mask + static_cast<size_t>(uint64_t{y} * p.maskHeight / p.h) * p.maskWidth : nullptr;
-    for (uint32_t x = p.border; x + p.border < p.w; ++x) {
-      const float v = row[x];
-      if (!(v > p.threshold)) continue;
-      if (m && !m[uint64_t{x} * p.maskWidth / p.w]) continue;
-      const uint32_t y0 = y >= r ? y - r : 0, y1 = std::min(p.h - 1, y + r);
-      const uint32_t x0 = x >= r ? x - r : 0, x1 = std::min(p.w - 1, x + r);
-      bool peak = true;
-      for (uint32_t yy = y0; yy <= y1 && peak; ++yy)
-        for (uint32_t xx = x0; xx <= x1; ++xx)
-          if ((xx != x || yy != y) && !(v > p.R[yy * p.rStride + xx])) {
-            peak = false;
-            break;
-          }
-      if (!peak) continue;
-      p.emit(found, x, y, v);
-      if (++found == p.maxCorners) return found;
-    }
+  auto rowOf = [&](uint32_t y) { return p.R + y * p.rStride; };
+  for (uint32_t y = 0; y < p.h && pickRow(p, rowOf, y, found); ++y) {
   }
   return found;
 }
@@ -209,6 +245,54 @@ bool mapVec(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t bl
 }
 MapFn mapOf(bool vector) { return vector ? mapVec : mapRef; }
 
+// The corners above a fixed threshold (0 or more) within radius 1, from three rolling rows of
+// responses.
+template <class E>
+bool harrisStream(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, float k, bool vector, float threshold,
+                  Pick p, const E& emit, uint32_t& n) {
+  hbx::corners::ResponseRows rows(src, w, h, ss, 3, k, vector, false);
+  Transient ringMem(size_t{3} * w * sizeof(float));
+  if (!rows.ok() || !ringMem) return false;
+  float* ring = ringMem.as<float>();
+  auto rowOf = [&](uint32_t y) -> const float* { return ring + static_cast<size_t>(y % 3) * w; };
+  p.w = w, p.h = h, p.threshold = threshold, p.radius = 1, p.emit = emit;
+  n = 0;
+  rows.row(0, ring);
+  if (!vector) {
+    for (uint32_t y = 0; y < h; ++y) {
+      if (y + 1 < h) rows.row(y + 1, ring + static_cast<size_t>((y + 1) % 3) * w);
+      if (!hbx::corners::pickRow(p, rowOf, y, n)) break;
+    }
+    return true;
+  }
+  // The edge rows and columns hold 0, never above a threshold of 0 or more: peaks of the inner
+  // pixels only, in vector lanes.
+  Transient hitMem(w);
+  if (!hitMem) return false;
+  if (p.maxCorners == 0) return true;
+  uint8_t* hits = hitMem.as<uint8_t>();
+  for (uint32_t y = 0; y + 1 < h; ++y) {
+    rows.row(y + 1, ring + static_cast<size_t>((y + 1) % 3) * w);
+    if (y == 0 || !(threshold >= 0.0f)) continue;
+    HWY_DYNAMIC_DISPATCH(hbx::PeakRow)(rowOf(y - 1), rowOf(y), rowOf(y + 1), w, threshold, hits);
+    const uint8_t* m = p.mask ? p.mask + static_cast<size_t>(uint64_t{y} * p.maskHeight / h) * p.maskWidth : nullptr;
+    for (uint32_t x = 1; x + 1 < w; ++x) {
+      if (x + 8 < w) {
+        uint64_t word;
+        std::memcpy(&word, hits + x, 8);
+        if (!word) {
+          x += 7;
+          continue;
+        }
+      }
+      if (!hits[x] || (m && !m[uint64_t{x} * p.maskWidth / w])) continue;
+      emit(n, x, y, rowOf(y)[x]);
+      if (++n == p.maxCorners) return true;
+    }
+  }
+  return true;
+}
+
 template <class T, class E>
 bool harrisList(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k, MapFn makeMap,
                 float* map, size_t mapStride, const T& threshold, Pick p, const E& emit, uint32_t& n) {
@@ -222,16 +306,19 @@ bool harrisList(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_
   return true;
 }
 
+// With `streamed` (a fixed threshold and a CPU map) the responses roll through three rows.
 void listXY(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t k, MapFn makeMap, uint32_t* corners,
             uint32_t maxCorners, uint32_t* count, const uint8_t* mask, uint32_t mw, uint32_t mh,
-            const std::function<float(const float*, size_t)>& threshold) {
+            const std::function<float(const float*, size_t)>& threshold, bool streamed) {
   *count = 0;
   uint32_t n = 0;
   Pick p{};
   p.mask = mask, p.maskWidth = mw, p.maskHeight = mh, p.maxCorners = maxCorners;
   auto emit = [&](uint32_t i, uint32_t x, uint32_t y, float) { corners[2 * size_t{i}] = x, corners[2 * size_t{i} + 1] = y; };
-  if (!harrisList(src, w, h, ss, 3, sensitivity(k), makeMap, nullptr, 0, threshold, p, emit, n))
-    return hbx::outOfMemory();
+  const bool ok = streamed ? harrisStream(src, w, h, ss, sensitivity(k), makeMap == mapVec, threshold(nullptr, 0), p,
+                                          emit, n)
+                           : harrisList(src, w, h, ss, 3, sensitivity(k), makeMap, nullptr, 0, threshold, p, emit, n);
+  if (!ok) return hbx::outOfMemory();
   *count = n;
 }
 
@@ -246,17 +333,19 @@ auto qualityThreshold(uint32_t w, uint32_t h, uint32_t q) {
 
 void hbx::corners::harrisCorners(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t threshold,
                                  uint32_t* corners, uint32_t maxCorners, uint32_t* count, uint32_t k, MapFn makeMap) {
-  listXY(src, w, h, ss, k, makeMap, corners, maxCorners, count, nullptr, 0, 0, fixedThreshold(threshold));
+  listXY(src, w, h, ss, k, makeMap, corners, maxCorners, count, nullptr, 0, 0, fixedThreshold(threshold),
+         makeMap == mapRef || makeMap == mapVec);
 }
 namespace {
 void harrisAdaptive(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t quality, uint32_t* corners,
                     uint32_t maxCorners, uint32_t* count, uint32_t k, bool vector) {
-  listXY(src, w, h, ss, k, mapOf(vector), corners, maxCorners, count, nullptr, 0, 0, qualityThreshold(w, h, quality));
+  listXY(src, w, h, ss, k, mapOf(vector), corners, maxCorners, count, nullptr, 0, 0, qualityThreshold(w, h, quality),
+         false);
 }
 void harrisInMask(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t threshold, uint32_t* corners,
                   uint32_t maxCorners, uint32_t* count, uint32_t k, const uint8_t* mask, uint32_t mw, uint32_t mh,
                   bool vector) {
-  listXY(src, w, h, ss, k, mapOf(vector), corners, maxCorners, count, mask, mw, mh, fixedThreshold(threshold));
+  listXY(src, w, h, ss, k, mapOf(vector), corners, maxCorners, count, mask, mw, mh, fixedThreshold(threshold), true);
 }
 
 int32_t localMax(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t threshold, uint32_t maxCorners,
@@ -265,8 +354,7 @@ int32_t localMax(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32
   Pick p{};
   p.maxCorners = maxCorners;
   auto emit = [&](uint32_t i, uint32_t x, uint32_t y, float v) { xs[i] = x, ys[i] = y, responses[i] = v; };
-  if (!harrisList(src, w, h, ss, 3, hbx::corners::kHarrisK, mapOf(vector), nullptr, 0, fixedThreshold(threshold), p, emit, n))
-    return 0;
+  if (!harrisStream(src, w, h, ss, hbx::corners::kHarrisK, vector, absolute(threshold), p, emit, n)) return 0;
   return static_cast<int32_t>(n);
 }
 

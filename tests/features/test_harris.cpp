@@ -166,6 +166,38 @@ TEST_F(Harris, EveryLevelOfTheScoreMatchesTheReference) {
       false);
 }
 
+TEST_F(Harris, WritesAtMostMaxCornersInRasterOrder) {
+  const uint32_t w = 60, h = 40;
+  Plane img(w, h);
+  cornertest::fillCorners(img.data(), w, h, w, 5);
+  const uint8_t mask[4] = {1, 0, 1, 1};
+  for (int level : {0, 1, 3})
+    for (bool masked : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "level " << level << (masked ? " masked" : ""));
+      hbxtest::setLevel(hbx::slot::hbxCornerHarrisu8, level);
+      hbxtest::setLevel(hbx::slot::hbxCornerHarrisInMasku8, level);
+      auto run = [&](uint32_t cap) {
+        std::vector<uint32_t> xy(2 * size_t{cap} + 1, 0x5EED);
+        uint32_t n = 99;
+        if (masked)
+          hbxCornerHarrisInMasku8(img.data(), w, h, 0, 10, xy.data(), cap, &n, 2621, mask, 2, 2);
+        else
+          hbxCornerHarrisu8(img.data(), w, h, 0, 10, xy.data(), cap, &n, 2621);
+        EXPECT_LE(n, cap);
+        EXPECT_EQ(xy[2 * size_t{n}], 0x5EEDu);
+        xy.resize(2 * size_t{n});
+        return xy;
+      };
+      const std::vector<uint32_t> all = run(1000);
+      ASSERT_GT(all.size(), 8u);
+      for (uint32_t cap : {0u, 1u, 3u}) {
+        const std::vector<uint32_t> some = run(cap);
+        ASSERT_EQ(some.size(), 2 * size_t{cap});
+        EXPECT_TRUE(std::equal(some.begin(), some.end(), all.begin()));
+      }
+    }
+}
+
 // ---- The entry-point rules --------------------------------------------------------------------
 alignas(16) uint8_t gImage[64 * 64];
 alignas(16) uint32_t gCorners[128];
