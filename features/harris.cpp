@@ -133,6 +133,16 @@ void harrisRowRef(const int32_t* const* xx, const int32_t* const* yy, const int3
   }
 }
 
+// The vector rows, named outside namespace hbx so that single-target builds find them.
+void sobelProductsVec(const uint8_t* a, const uint8_t* m, const uint8_t* b, int32_t n, int32_t* xx, int32_t* yy,
+                      int32_t* xy) {
+  HWY_DYNAMIC_DISPATCH(hbx::SobelProducts)(a, m, b, n, xx, yy, xy);
+}
+void harrisRowVec(const int32_t* const* xx, const int32_t* const* yy, const int32_t* const* xy, int32_t block,
+                  int32_t n, float k, bool minEig, float* out) {
+  HWY_DYNAMIC_DISPATCH(hbx::HarrisRow)(xx, yy, xy, block, n, k, minEig, out);
+}
+
 }  // namespace
 
 namespace hbx::corners {
@@ -155,7 +165,7 @@ void ResponseRows::row(uint32_t y, float* out) {
   for (; next_ <= y + hb_; ++next_) {
     if (next_ == 0) continue;
     const uint8_t* m = src_ + static_cast<size_t>(next_) * ss_ + 1;
-    (vector_ ? HWY_DYNAMIC_DISPATCH(hbx::SobelProducts) : sobelProductsRef)(
+    (vector_ ? sobelProductsVec : sobelProductsRef)(
         m - ss_, m, m + ss_, static_cast<int32_t>(np_), plane(0, next_), plane(1, next_), plane(2, next_));
   }
   const int32_t* xx[7];
@@ -165,7 +175,7 @@ void ResponseRows::row(uint32_t y, float* out) {
     const uint32_t py = y - hb_ + r;
     xx[r] = plane(0, py), yy[r] = plane(1, py), xy[r] = plane(2, py);
   }
-  (vector_ ? HWY_DYNAMIC_DISPATCH(hbx::HarrisRow) : harrisRowRef)(xx, yy, xy, static_cast<int32_t>(block_),
+  (vector_ ? harrisRowVec : harrisRowRef)(xx, yy, xy, static_cast<int32_t>(block_),
                                                                   static_cast<int32_t>(np_ - 2 * hb_), k_, minEig_,
                                                                   out + 1 + hb_);
 }
