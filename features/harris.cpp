@@ -255,6 +255,31 @@ bool mapVec(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t bl
 }
 MapFn mapOf(bool vector) { return vector ? mapVec : mapRef; }
 
+// pickRow in vector lanes for a threshold of 0 or more, radius 1 and no border, on a row
+// 1 <= y <= h - 2: the edge rows and columns of a response map hold 0, never a peak then.
+template <class R, class E>
+bool vectorPeaks(const Pick& p, const R& rowOf, uint32_t y, const E& emit, uint8_t* hits, uint32_t& n) {
+  if (n >= p.maxCorners) return false;
+  const uint32_t w = p.w;
+  HWY_DYNAMIC_DISPATCH(hbx::PeakRow)(rowOf(y - 1), rowOf(y), rowOf(y + 1), w, p.threshold, hits);
+  const uint8_t* m = p.mask ? p.mask + static_cast<size_t>(uint64_t{y} * p.maskHeight / p.h) * p.maskWidth : nullptr;
+  for (uint32_t x = 1; x + 1 < w; ++x) {
+    if (x + 8 < w) {
+      uint64_t word;
+      std::memcpy(&word, hits + x, 8);
+      if (!word) {
+        x += 7;
+        continue;
+      }
+    }
+    if (!hits[x] || (m && !m[uint64_t{x} * p.maskWidth / w])) continue;
+    emit(n, x, y, rowOf(y)[x]);
+    if (++n == p.maxCorners) return false;
+  }
+  return true;
+}
+bool vectorPeaksFit(const Pick& p) { return p.radius <= 1 && p.border == 0 && p.threshold >= 0.0f; }
+
 // The corners above a fixed threshold (0 or more) within radius 1, from three rolling rows of
 // responses.
 template <class E>
@@ -275,30 +300,11 @@ bool harrisStream(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, float
     }
     return true;
   }
-  // The edge rows and columns hold 0, never above a threshold of 0 or more: peaks of the inner
-  // pixels only, in vector lanes.
   Transient hitMem(w);
   if (!hitMem) return false;
-  if (p.maxCorners == 0) return true;
-  uint8_t* hits = hitMem.as<uint8_t>();
   for (uint32_t y = 0; y + 1 < h; ++y) {
     rows.row(y + 1, ring + static_cast<size_t>((y + 1) % 3) * w);
-    if (y == 0 || !(threshold >= 0.0f)) continue;
-    HWY_DYNAMIC_DISPATCH(hbx::PeakRow)(rowOf(y - 1), rowOf(y), rowOf(y + 1), w, threshold, hits);
-    const uint8_t* m = p.mask ? p.mask + static_cast<size_t>(uint64_t{y} * p.maskHeight / h) * p.maskWidth : nullptr;
-    for (uint32_t x = 1; x + 1 < w; ++x) {
-      if (x + 8 < w) {
-        uint64_t word;
-        std::memcpy(&word, hits + x, 8);
-        if (!word) {
-          x += 7;
-          continue;
-        }
-      }
-      if (!hits[x] || (m && !m[uint64_t{x} * p.maskWidth / w])) continue;
-      emit(n, x, y, rowOf(y)[x]);
-      if (++n == p.maxCorners) return true;
-    }
+    if (y > 0 && !vectorPeaks(p, rowOf, y, emit, hitMem.as<uint8_t>(), n)) break;
   }
   return true;
 }
@@ -312,7 +318,16 @@ bool harrisList(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_
   p.R = map, p.rStride = mapStride, p.w = w, p.h = h;
   p.threshold = threshold(map, mapStride);
   p.emit = emit;
-  n = hbx::corners::pickCorners(p);
+  if (makeMap == mapRef || !vectorPeaksFit(p)) {
+    n = hbx::corners::pickCorners(p);
+    return true;
+  }
+  Transient hitMem(w);
+  if (!hitMem) return false;
+  n = 0;
+  auto rowOf = [&](uint32_t y) -> const float* { return map + y * mapStride; };
+  for (uint32_t y = 1; y + 1 < h && vectorPeaks(p, rowOf, y, emit, hitMem.as<uint8_t>(), n); ++y) {
+  }
   return true;
 }
 
