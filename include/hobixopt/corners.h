@@ -175,12 +175,13 @@ HBX_API int32_t hbxDescriptorSampledMeanAndVar36f32(const float* descriptors, ui
                                                     float* mean, float* variance, uint32_t* sampled,
                                                     uint32_t maxSamples);
 
-/* The 17 x 17 patch rotated by `degrees` (counter-clockwise in image coordinates, any value,
- * reduced modulo 360) about the centre of a contiguous 25 x 25 source patch (625 bytes, rows
- * 25 bytes apart, centre at (12, 12)), which holds every rotation: patch(u, v) for u, v in
- * -8 .. 8 is the source bilinearly sampled at (12 + c u - s v, 12 + s u + c v), with c and s
- * the cosine and sine in units of 2^-14 and weights in units of 2^-7, rounded to nearest.
- * Rejected: a null source or patch. */
+/* The 17 x 17 patch along axes turned by `degrees` (any value, reduced modulo 360) about the
+ * centre of a contiguous 25 x 25 source patch (625 bytes, rows 25 bytes apart, centre at
+ * (12, 12)), which holds every turn: patch(u, v) for u, v in -8 .. 8 is the source bilinearly
+ * sampled at (12 + c u - s v, 12 + s u + c v), with c and s the cosine and sine of the angle in
+ * units of 2^-14 (so the patch's x axis runs along (c, s) of the source, y pointing down) and
+ * weights in units of 2^-7, rounded to nearest. Every level gives the same bytes. Rejected: a
+ * null source or patch. */
 HBX_API void hbxCopyRotated17x17u8(const uint8_t* src, uint8_t* patch, int32_t degrees);
 
 #ifdef __cplusplus
