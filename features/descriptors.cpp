@@ -43,21 +43,25 @@ void DescriptorSums(const uint8_t* p, int32_t out[36]) {
 }
 
 // Sums of the n descriptors `step` floats apart, then of their squared deviations, 36 lanes
-// each, in the reference's order.
+// each, in the reference's order. The divisions are scalar: they round exactly on every target
+// (32-bit ARM's vector division is an estimate).
 void MeanAndVar(const float* base, uint32_t n, size_t step, float* mean, float* variance) {
   const hn::ScalableTag<float> d;
   const hn::CappedTag<float, 4> d4;  // 36 is a multiple of 4
+  const float fn = static_cast<float>(n);
   auto part = [&](auto dd, size_t k) {
     auto s = hn::Zero(dd);
     for (uint32_t i = 0; i < n; ++i) s = hn::Add(s, hn::LoadU(dd, base + i * step + k));
-    const auto m = hn::Div(s, hn::Set(dd, static_cast<float>(n)));
+    hn::StoreU(s, dd, mean + k);
+    for (size_t j = 0; j < hn::Lanes(dd); ++j) mean[k + j] /= fn;
+    const auto m = hn::LoadU(dd, mean + k);
     auto q = hn::Zero(dd);
     for (uint32_t i = 0; i < n; ++i) {
       const auto e = hn::Sub(hn::LoadU(dd, base + i * step + k), m);
       q = hn::Add(q, hn::Mul(e, e));
     }
-    hn::StoreU(m, dd, mean + k);
-    hn::StoreU(hn::Div(q, hn::Set(dd, static_cast<float>(n))), dd, variance + k);
+    hn::StoreU(q, dd, variance + k);
+    for (size_t j = 0; j < hn::Lanes(dd); ++j) variance[k + j] /= fn;
   };
   const size_t N = hn::Lanes(d);
   size_t k = 0;

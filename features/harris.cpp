@@ -7,6 +7,8 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include <cmath>
+
 #include "features/corners_impl.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -42,6 +44,21 @@ void SobelProducts(const uint8_t* a, const uint8_t* m, const uint8_t* b, int32_t
   });
 }
 
+// sqrt of float lanes, correctly rounded on every target (32-bit ARM's vector square root is a
+// refined estimate).
+template <class D>
+HWY_INLINE hn::Vec<D> SqrtExact(D d, hn::Vec<D> v) {
+#if HWY_ARCH_ARM_V7
+  HWY_ALIGN float x[HWY_MAX_BYTES / sizeof(float)];
+  hn::Store(v, d, x);
+  for (size_t i = 0; i < hn::Lanes(d); ++i) x[i] = std::sqrt(x[i]);
+  return hn::Load(d, x);
+#else
+  (void)d;
+  return hn::Sqrt(v);
+#endif
+}
+
 // The response of n pixels from `block` rows of products; the row pointers point at the left
 // edge of the first pixel's block.
 void HarrisRow(const int32_t* const* xx, const int32_t* const* yy, const int32_t* const* xy, int32_t block, int32_t n,
@@ -58,7 +75,7 @@ void HarrisRow(const int32_t* const* xx, const int32_t* const* yy, const int32_t
     const auto t = hn::Add(a, c);
     if (minEig) {
       const auto e = hn::Sub(a, c);
-      const auto q = hn::Sqrt(hn::Add(hn::Mul(e, e), hn::Mul(hn::Set(df, 4.0f), hn::Mul(b, b))));
+      const auto q = SqrtExact(df, hn::Add(hn::Mul(e, e), hn::Mul(hn::Set(df, 4.0f), hn::Mul(b, b))));
       hn::StoreU(hn::Mul(hn::Sub(t, q), hn::Set(df, 0.5f)), df, out + i);
     } else {
       hn::StoreU(hn::Sub(hn::Sub(hn::Mul(a, c), hn::Mul(b, b)), hn::Mul(hn::Set(df, k), hn::Mul(t, t))), df, out + i);
