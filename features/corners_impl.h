@@ -81,6 +81,9 @@ struct Pick {
   std::function<void(uint32_t, uint32_t, uint32_t, float)> emit;
 };
 uint32_t pickCorners(const Pick& p);
+// In vector lanes: hits[x] = 1 where mid[x] > thr and mid[x] is above each of its 8 neighbours
+// (strict) or below none of them, else 0, for x in [1, n - 1) (rows up, mid, down).
+void peakRow(const float* up, const float* mid, const float* down, uint32_t n, float thr, bool strict, uint8_t* hits);
 // One row of pickCorners: row y from rowOf(y), its neighbours from rowOf; false once full.
 bool pickRow(const Pick& p, const std::function<const float*(uint32_t)>& rowOf, uint32_t y, uint32_t& found);
 

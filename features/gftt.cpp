@@ -25,7 +25,8 @@ hbxStatus goodFeatures(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, 
   float* eig = mapMem.as<float>();
   if (!hbx::corners::harrisMap(src, w, h, ss, 3, 0.0f, eig, w, vector, true)) return HBX_NO_MEMORY;
   const float threshold = hbx::corners::largest(eig, w, h, w) * quality;
-  // Candidates: above the threshold and not below any of the 8 neighbours.
+  // Candidates: above the threshold and 0, and not below any of the 8 neighbours. The vector
+  // level marks them in lanes first.
   auto isCandidate = [&](uint32_t x, uint32_t y) {
     const float v = eig[size_t{y} * w + x];
     if (!(v > threshold) || !(v > 0.0f)) return false;
@@ -34,9 +35,17 @@ hbxStatus goodFeatures(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, 
         if (eig[size_t{yy} * w + xx] > v) return false;
     return true;
   };
+  Transient hitMem(vector ? n : 0);
+  if (vector && !hitMem) return HBX_NO_MEMORY;
+  uint8_t* hits = hitMem.as<uint8_t>();
+  if (vector)
+    for (uint32_t y = 1; y + 1 < h; ++y)
+      hbx::corners::peakRow(eig + size_t{y - 1} * w, eig + size_t{y} * w, eig + size_t{y + 1} * w, w,
+                            std::max(threshold, 0.0f), false, hits + size_t{y} * w);
+  auto candidate = [&](uint32_t x, uint32_t y) { return vector ? hits[size_t{y} * w + x] != 0 : isCandidate(x, y); };
   size_t found = 0;
   for (uint32_t y = 1; y + 1 < h; ++y)
-    for (uint32_t x = 1; x + 1 < w; ++x) found += isCandidate(x, y);
+    for (uint32_t x = 1; x + 1 < w; ++x) found += candidate(x, y);
   if (found == 0 || maxCorners == 0) return HBX_OK;
   Transient candMem(found * sizeof(Candidate));
   if (!candMem) return HBX_NO_MEMORY;
@@ -44,7 +53,7 @@ hbxStatus goodFeatures(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, 
   size_t k = 0;
   for (uint32_t y = 1; y + 1 < h; ++y)
     for (uint32_t x = 1; x + 1 < w; ++x)
-      if (isCandidate(x, y)) cand[k++] = {eig[size_t{y} * w + x], y * w + x};
+      if (candidate(x, y)) cand[k++] = {eig[size_t{y} * w + x], y * w + x};
   std::sort(cand, cand + found, [](const Candidate& a, const Candidate& b) { return a.v > b.v || (a.v == b.v && a.at < b.at); });
 
   // Taken corners in a grid of cells of the minimum distance, each cell a list.

@@ -83,16 +83,16 @@ void HarrisRow(const int32_t* const* xx, const int32_t* const* yy, const int32_t
   });
 }
 
-// hits[x] = 1 where mid[x] is above thr and above its 8 neighbours, else 0, for x in [1, n - 1).
-void PeakRow(const float* up, const float* mid, const float* down, uint32_t n, float thr, uint8_t* hits) {
+// hits[x] = 1 where mid[x] is above thr and above its 8 neighbours (strict) or below none of
+// them, else 0, for x in [1, n - 1).
+void PeakRow(const float* up, const float* mid, const float* down, uint32_t n, float thr, bool strict, uint8_t* hits) {
   auto one = [&](auto d, uint32_t x) {
     const hn::Rebind<int32_t, decltype(d)> di;
     const hn::Rebind<uint8_t, decltype(d)> d8;
     const auto v = hn::LoadU(d, mid + x);
-    auto ok = hn::And(hn::Gt(v, hn::Set(d, thr)), hn::And(hn::Gt(v, hn::LoadU(d, mid + x - 1)), hn::Gt(v, hn::LoadU(d, mid + x + 1))));
-    for (const float* r : {up, down})
-      ok = hn::And(ok, hn::And(hn::Gt(v, hn::LoadU(d, r + x - 1)),
-                               hn::And(hn::Gt(v, hn::LoadU(d, r + x)), hn::Gt(v, hn::LoadU(d, r + x + 1)))));
+    auto beats = [&](const float* p) { return strict ? hn::Gt(v, hn::LoadU(d, p)) : hn::Not(hn::Gt(hn::LoadU(d, p), v)); };
+    auto ok = hn::And(hn::Gt(v, hn::Set(d, thr)), hn::And(beats(mid + x - 1), beats(mid + x + 1)));
+    for (const float* r : {up, down}) ok = hn::And(ok, hn::And(beats(r + x - 1), hn::And(beats(r + x), beats(r + x + 1))));
     hn::StoreU(hn::DemoteTo(d8, hn::IfThenElseZero(hn::RebindMask(di, ok), hn::Set(di, 1))), d8, hits + x);
   };
   const hn::ScalableTag<float> d;
@@ -160,9 +160,19 @@ void harrisRowVec(const int32_t* const* xx, const int32_t* const* yy, const int3
   HWY_DYNAMIC_DISPATCH(hbx::HarrisRow)(xx, yy, xy, block, n, k, minEig, out);
 }
 
+void peakRowVec(const float* up, const float* mid, const float* down, uint32_t n, float thr, bool strict,
+                uint8_t* hits) {
+  HWY_DYNAMIC_DISPATCH(hbx::PeakRow)(up, mid, down, n, thr, strict, hits);
+}
+
 }  // namespace
 
 namespace hbx::corners {
+
+void peakRow(const float* up, const float* mid, const float* down, uint32_t n, float thr, bool strict,
+             uint8_t* hits) {
+  peakRowVec(up, mid, down, n, thr, strict, hits);
+}
 
 ResponseRows::ResponseRows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t block, float k,
                            bool vector, bool minEig)
@@ -278,7 +288,7 @@ template <class R, class E>
 bool vectorPeaks(const Pick& p, const R& rowOf, uint32_t y, const E& emit, uint8_t* hits, uint32_t& n) {
   if (n >= p.maxCorners) return false;
   const uint32_t w = p.w;
-  HWY_DYNAMIC_DISPATCH(hbx::PeakRow)(rowOf(y - 1), rowOf(y), rowOf(y + 1), w, p.threshold, hits);
+  peakRowVec(rowOf(y - 1), rowOf(y), rowOf(y + 1), w, p.threshold, true, hits);
   const uint8_t* m = p.mask ? p.mask + static_cast<size_t>(uint64_t{y} * p.maskHeight / p.h) * p.maskWidth : nullptr;
   for (uint32_t x = 1; x + 1 < w; ++x) {
     if (x + 8 < w) {
