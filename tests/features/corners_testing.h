@@ -2,6 +2,7 @@
 // corners, and a failing allocator.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
