@@ -4,7 +4,9 @@
 // seen through spies written into the pointers, and the fit at every level with either kernel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <random>
 #include <vector>
 
@@ -239,6 +241,35 @@ TEST(SvdSweeps, TheReferenceSvdReadsThePointerAtEachCall) {
     hbxSVDf32_v2_ = reference;
     hbxSVDf32(A.data(), m, n, w.data(), u.data(), vt.data(), work.data(), &rank);
     EXPECT_EQ(rank, 3) << "the reference kernel again";
+  }
+}
+
+// The SVD at every level against the reference (which sweeps through the pointer): singular
+// values within the header's 1e-5 x w[0], and U diag(w) Vt rebuilding A.
+TEST(SvdSweeps, SvdAtEveryLevelMatchesTheReference) {
+  for (auto [m, n] : {std::pair<uint32_t, uint32_t>{9, 9}, {12, 5}, {4, 7}}) {
+    std::mt19937 rng(m * 31 + n);
+    std::uniform_real_distribution<float> u01(-1.0f, 1.0f);
+    std::vector<float> A(m * n);
+    for (float& v : A) v = u01(rng);
+    const uint32_t k = std::min(m, n);
+    std::vector<float> w0(n), u(m * k), vt(n * n), work(m * n), w(n);
+    int32_t rank = 0;
+    hbxtest::buildAllLevels();
+    hbxtest::setLevel(hbx::slot::hbxSVDf32, HBX_LEVEL_REFERENCE);
+    hbxSVDf32(A.data(), m, n, w0.data(), u.data(), vt.data(), work.data(), &rank);
+    ASSERT_EQ(rank, static_cast<int32_t>(k));
+    hbxtest::atEachLevel(hbx::slot::hbxSVDf32, [&](int level) {
+      hbxSVDf32(A.data(), m, n, w.data(), u.data(), vt.data(), work.data(), &rank);
+      EXPECT_EQ(rank, static_cast<int32_t>(k)) << "level " << level;
+      for (uint32_t j = 0; j < n; ++j) EXPECT_NEAR(w[j], w0[j], 1e-5f * w0[0]) << m << "x" << n << " level " << level;
+      for (uint32_t i = 0; i < m; ++i)
+        for (uint32_t c = 0; c < n; ++c) {
+          double s = 0;
+          for (uint32_t j = 0; j < k; ++j) s += double(u[i * k + j]) * w[j] * vt[j * n + c];
+          EXPECT_NEAR(s, A[i * n + c], 1e-5) << m << "x" << n << " level " << level << " (" << i << ", " << c << ")";
+        }
+    });
   }
 }
 
