@@ -7,6 +7,7 @@
 
 #include "features/homography_core.h"
 #include "features/vector_ops.h"
+#include "runtime/kernels.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -16,6 +17,9 @@ namespace hn = hwy::HWY_NAMESPACE;
 // The points in use, gathered lane by lane (the pair indices scatter them), normalised with
 // the coordinate sums, differences and square roots in double lanes.
 int32_t Normalise2dPts(const hbxCorrespondenceSet* c, const float* weights, int32_t target, double* t) {
+#if !HWY_HAVE_FLOAT64
+  return normalise2dptsC(c, weights, target, t);  // no double lanes on this target
+#else
   const hn::ScalableTag<double> d;
   const size_t N = hn::Lanes(d);
   HWY_ALIGN double xs[HWY_MAX_BYTES / sizeof(double)], ys[HWY_MAX_BYTES / sizeof(double)];
@@ -49,6 +53,7 @@ int32_t Normalise2dPts(const hbxCorrespondenceSet* c, const float* weights, int3
   if (!core::scaleOf(n, hn::GetLane(hn::SumOfLanes(d, dist)), s)) return 0;
   t[0] = s.s, t[1] = s.cx, t[2] = s.cy;
   return 1;
+#endif
 }
 
 int32_t FitHomography(const hbxCorrespondenceSet* c, float* H) {
@@ -91,7 +96,6 @@ HWY_AFTER_NAMESPACE();
 #include <cstdlib>
 
 #include "runtime/entry.h"
-#include "runtime/kernels.h"
 
 namespace hbx {
 HWY_EXPORT(Normalise2dPts);
