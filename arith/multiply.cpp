@@ -66,6 +66,8 @@ HWY_INLINE void scaledU8Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t
                              },
                              one});
   }
+  // k16 by value: through a reference, its 16-bit mask would be reloaded after every store of
+  // 16-bit results (they may alias it).
   withFlag(flag, [&](auto flagTag) HWY_ATTR {
     mapRows(s1, st1, s2, st2, d, sd, w, h,
             ElementOp{hn::Lanes(d8),
