@@ -21,6 +21,13 @@ void PickRow(const uint8_t* src, uint8_t* dst, uint32_t n, uint32_t step, uint32
   using V = hn::Vec<decltype(d)>;
   const size_t N = hn::Lanes(d);
   size_t j = 0;
+  if (step == 2) {
+    // One of the two halves of each pair: no need to split both.
+    for (; j + N <= n; j += N) {
+      const V lo = hn::LoadU(d, src + 2 * j), hi = hn::LoadU(d, src + 2 * j + N);
+      hn::StoreU(offset ? hn::ConcatOdd(d, hi, lo) : hn::ConcatEven(d, hi, lo), d, dst + j);
+    }
+  }
   for (; j + N <= n; j += N) {
     V c[4];
     const uint8_t* s = src + step * j;

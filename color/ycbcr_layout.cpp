@@ -14,6 +14,7 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/kernels.h"
@@ -32,11 +33,8 @@ void downH(const uint8_t* src, uint8_t* dst, uint32_t n) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;
-  for (; 2 * (k + N) <= n; k += N) {
-    V8 e, o;
-    hn::LoadInterleaved2(d, src + 2 * k, e, o);
-    hn::StoreU(e, d, dst + k);
-  }
+  for (; 2 * (k + N) <= n; k += N)
+    hn::StoreU(hn::ConcatEven(d, hn::LoadU(d, src + 2 * k + N), hn::LoadU(d, src + 2 * k)), d, dst + k);
   downsample_horizontalC(src + 2 * k, dst + k, n - uint32_t(2 * k));
 }
 
@@ -408,9 +406,15 @@ void convert(const Conversion& c, const Src& src, uint32_t w, uint32_t h, const 
   const uint32_t step = fromHalf || toHalf ? 2 : 1;
   const bool copyLuma = src.plane[0] != dst.plane[0];
   const size_t dstChromaBytes = static_cast<size_t>(c.to.chromaBytes(w));
+  // Packed luma planes are one run of bytes, copied in blocks: large single copies make the C
+  // library stream past the cache, which measures slower than blocks of 64 KiB.
+  const bool lumaAtOnce = copyLuma && ss[0] == w && ds[0] == w;
+  if (lumaAtOnce)
+    for (size_t at = 0, all = size_t{w} * h, block = size_t{1} << 16; at < all; at += block)
+      std::memcpy(dst.plane[0] + at, src.plane[0] + at, std::min(block, all - at));
   for (uint32_t i = 0; i < h; i += step) {
     const bool second = step == 2 && i + 1 < h;
-    if (copyLuma) {
+    if (copyLuma && !lumaAtOnce) {
       std::memcpy(dst.plane[0] + i * ds[0], src.plane[0] + i * ss[0], w);
       if (second) std::memcpy(dst.plane[0] + (i + 1) * ds[0], src.plane[0] + (i + 1) * ss[0], w);
     }
