@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/color/timing.h"
 #include "hobixopt.h"
 #include "runtime/frame.h"
 #include "runtime/kernels.h"
@@ -176,26 +177,14 @@ void selectLevel(int slot, int level) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchcolor::TimingReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.str())) times_[r.run_name.str()] = r.GetAdjustedRealTime();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times_[r.run_name.str()] = r.GetAdjustedRealTime();
-        medians_.insert(r.run_name.str());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\n%-30s %10s %12s %14s %11s  %s\n", "operation", "level0/1", "peer/level1", "level1/memcpy", "level1 us", "peer");
     for (const Op& op : ops()) {
       auto t = [&](const char* what) {
-        auto it = times_.find(std::string(op.name) + "/" + what);
-        return it == times_.end() ? 0.0 : it->second;
+        return time(std::string(op.name) + "/" + what);
       };
       const double l0 = t("level0"), l1 = t("level1"), peer = t("peer"), mem = t("memcpy");
       if (l1 <= 0) continue;
@@ -203,10 +192,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
                   l1, op.peerName);
     }
   }
-
- private:
-  std::map<std::string, double> times_;
-  std::set<std::string> medians_;
 };
 
 }  // namespace
