@@ -190,6 +190,15 @@ HWY_EXPORT(Interleave16Row);
 }  // namespace hbx
 
 // ---- Row kernels ------------------------------------------------------------------------------
+namespace {
+// 2x in both directions: a horizontal kernel into the first row, copied to the second.
+template <void (*Hori)(const uint8_t*, uint8_t*, uint32_t)>
+void upBoth(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t n) {
+  Hori(src, dst0, n);
+  std::memcpy(dst1, dst0, 2 * size_t{n});
+}
+}  // namespace
+
 extern "C" {
 
 // dst[i / 2] = src[i] for the even i < n: (n + 1) / 2 samples.
@@ -239,14 +248,10 @@ void chroma_up_vertC(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t 
 }
 // 2x in both directions: chroma_up_hori_planar (n source samples) into both rows.
 void chroma_up_2d_planarC(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t n) {
-  chroma_up_hori_planarC(src, dst0, n);
-  std::memcpy(dst1, dst0, 2 * size_t{n});
+  upBoth<chroma_up_hori_planarC>(src, dst0, dst1, n);
 }
 // 2x in both directions: chroma_up_hori (n destination pairs) into both rows.
-void chroma_up_2dC(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t n) {
-  chroma_up_horiC(src, dst0, n);
-  std::memcpy(dst1, dst0, 2 * size_t{n});
-}
+void chroma_up_2dC(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t n) { upBoth<chroma_up_horiC>(src, dst0, dst1, n); }
 void interleaves16C(const int16_t* a, const int16_t* b, uint32_t n, int16_t* dst) {
   for (uint32_t k = 0; k < n; ++k) dst[2 * k] = a[k], dst[2 * k + 1] = b[k];
 }
@@ -273,15 +278,12 @@ void ihbx_yuv_interleave_chromaV(uint8_t* dst, uint32_t n, const uint8_t* cb, co
 void ihbx_yuv_deinterleave_cbcrV(const uint8_t* src, uint32_t n, uint8_t* cb, uint8_t* cr, uint32_t) {
   HWY_DYNAMIC_DISPATCH(hbx::LayoutRow3)(5, src, nullptr, cb, cr, n);
 }
+// Two memcpy calls already run at memory speed.
 void chroma_up_vertV(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t n) { chroma_up_vertC(src, dst0, dst1, n); }
 void chroma_up_2d_planarV(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t n) {
-  chroma_up_hori_planarV(src, dst0, n);
-  std::memcpy(dst1, dst0, 2 * size_t{n});
+  upBoth<chroma_up_hori_planarV>(src, dst0, dst1, n);
 }
-void chroma_up_2dV(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t n) {
-  chroma_up_horiV(src, dst0, n);
-  std::memcpy(dst1, dst0, 2 * size_t{n});
-}
+void chroma_up_2dV(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t n) { upBoth<chroma_up_horiV>(src, dst0, dst1, n); }
 void interleaves16V(const int16_t* a, const int16_t* b, uint32_t n, int16_t* dst) {
   HWY_DYNAMIC_DISPATCH(hbx::Interleave16Row)(a, b, n, dst);
 }
