@@ -22,14 +22,13 @@
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
-namespace {
 namespace hn = hwy::HWY_NAMESPACE;
 using D8 = hn::ScalableTag<uint8_t>;
 using V8 = hn::Vec<D8>;
 
 // Each loop covers whole vectors and leaves the rest of the row, from a point the reference
 // kernel can resume at, to the reference kernel itself.
-void downH(const uint8_t* src, uint8_t* dst, uint32_t n) {
+void DownH(const uint8_t* src, uint8_t* dst, uint32_t n) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;
@@ -38,7 +37,7 @@ void downH(const uint8_t* src, uint8_t* dst, uint32_t n) {
   downsample_horizontalC(src + 2 * k, dst + k, n - uint32_t(2 * k));
 }
 
-void downHI(const uint8_t* src, uint8_t* dst, uint32_t n) {
+void DownHI(const uint8_t* src, uint8_t* dst, uint32_t n) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;  // destination pairs
@@ -50,7 +49,7 @@ void downHI(const uint8_t* src, uint8_t* dst, uint32_t n) {
   downsample_horizontal_iC(src + 4 * k, dst + 2 * k, n - uint32_t(2 * k));
 }
 
-void downInterleave(const uint8_t* cb, const uint8_t* cr, uint8_t* dst, uint32_t n) {
+void DownInterleave(const uint8_t* cb, const uint8_t* cr, uint8_t* dst, uint32_t n) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;
@@ -63,7 +62,7 @@ void downInterleave(const uint8_t* cb, const uint8_t* cr, uint8_t* dst, uint32_t
   downsample_and_interleave_horizontalC(cb + 2 * k, cr + 2 * k, dst + 2 * k, n - uint32_t(2 * k));
 }
 
-void downDeinterleave(const uint8_t* src, uint8_t* cb, uint8_t* cr, uint32_t n) {
+void DownDeinterleave(const uint8_t* src, uint8_t* cb, uint8_t* cr, uint32_t n) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;
@@ -76,7 +75,7 @@ void downDeinterleave(const uint8_t* src, uint8_t* cb, uint8_t* cr, uint32_t n) 
   downsample_and_deinterleave_horizontalC(src + 4 * k, cb + k, cr + k, n - uint32_t(2 * k));
 }
 
-void upInterleave(const uint8_t* cb, const uint8_t* cr, uint8_t* dst, uint32_t n) {
+void UpInterleave(const uint8_t* cb, const uint8_t* cr, uint8_t* dst, uint32_t n) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;
@@ -87,7 +86,7 @@ void upInterleave(const uint8_t* cb, const uint8_t* cr, uint8_t* dst, uint32_t n
   upsample_and_interleave_horizontalC(cb + k, cr + k, dst + 4 * k, n - uint32_t(k));
 }
 
-void upDeinterleave(const uint8_t* src, uint8_t* cb, uint8_t* cr, uint32_t n) {
+void UpDeinterleave(const uint8_t* src, uint8_t* cb, uint8_t* cr, uint32_t n) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;
@@ -100,7 +99,7 @@ void upDeinterleave(const uint8_t* src, uint8_t* cb, uint8_t* cr, uint32_t n) {
   upsample_and_deinterleave_horizontalC(src + 2 * k, cb + 2 * k, cr + 2 * k, n - uint32_t(k));
 }
 
-void interleave(uint8_t* dst, uint32_t n, const uint8_t* cb, const uint8_t* cr) {
+void Interleave(uint8_t* dst, uint32_t n, const uint8_t* cb, const uint8_t* cr) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;
@@ -112,7 +111,7 @@ void interleave(uint8_t* dst, uint32_t n, const uint8_t* cb, const uint8_t* cr) 
   ihbx_yuv_interleave_chromaC(dst + 2 * k, n - uint32_t(k), cb + k, cr + k);
 }
 
-void deinterleave(const uint8_t* src, uint32_t n, uint8_t* cb, uint8_t* cr) {
+void Deinterleave(const uint8_t* src, uint32_t n, uint8_t* cb, uint8_t* cr) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;
@@ -125,7 +124,7 @@ void deinterleave(const uint8_t* src, uint32_t n, uint8_t* cb, uint8_t* cr) {
   ihbx_yuv_deinterleave_cbcrC(src + 2 * k, n - uint32_t(k), cb + k, cr + k, 0);
 }
 
-void upPlanar(const uint8_t* src, uint8_t* dst, uint32_t n) {
+void UpPlanar(const uint8_t* src, uint8_t* dst, uint32_t n) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;
@@ -137,7 +136,7 @@ void upPlanar(const uint8_t* src, uint8_t* dst, uint32_t n) {
 }
 
 // n destination pairs from (n + 1) / 2 source pairs.
-void upPairs(const uint8_t* src, uint8_t* dst, uint32_t n) {
+void UpPairs(const uint8_t* src, uint8_t* dst, uint32_t n) {
   const D8 d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;  // source pairs
@@ -149,31 +148,13 @@ void upPairs(const uint8_t* src, uint8_t* dst, uint32_t n) {
   chroma_up_horiC(src + 2 * k, dst + 4 * k, n - uint32_t(2 * k));
 }
 
-void interleave16(const int16_t* a, const int16_t* b, uint32_t n, int16_t* dst) {
+void Interleave16(const int16_t* a, const int16_t* b, uint32_t n, int16_t* dst) {
   const hn::ScalableTag<int16_t> d;
   const size_t N = hn::Lanes(d);
   size_t k = 0;
   for (; k + N <= n; k += N) hn::StoreInterleaved2(hn::LoadU(d, a + k), hn::LoadU(d, b + k), d, dst + 2 * k);
   interleaves16C(a + k, b + k, n - uint32_t(k), dst + 2 * k);
 }
-
-}  // namespace
-
-// One exported entry per kernel shape; `op` picks the kernel.
-void LayoutRow2(int op, const uint8_t* src, uint8_t* dst, uint32_t n) {
-  (op == 0 ? downH : op == 1 ? downHI : op == 2 ? upPlanar : upPairs)(src, dst, n);
-}
-void LayoutRow3(int op, const uint8_t* a, const uint8_t* b, uint8_t* c, uint8_t* e, uint32_t n) {
-  switch (op) {
-    case 0: return downInterleave(a, b, c, n);
-    case 1: return downDeinterleave(a, c, e, n);
-    case 2: return upInterleave(a, b, c, n);
-    case 3: return upDeinterleave(a, c, e, n);
-    case 4: return interleave(c, n, a, b);
-    default: return deinterleave(a, n, c, e);
-  }
-}
-void Interleave16Row(const int16_t* a, const int16_t* b, uint32_t n, int16_t* dst) { interleave16(a, b, n, dst); }
 
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
@@ -184,9 +165,17 @@ HWY_AFTER_NAMESPACE();
 #include "runtime/dispatch.h"
 
 namespace hbx {
-HWY_EXPORT(LayoutRow2);
-HWY_EXPORT(LayoutRow3);
-HWY_EXPORT(Interleave16Row);
+HWY_EXPORT(DownH);
+HWY_EXPORT(DownHI);
+HWY_EXPORT(DownInterleave);
+HWY_EXPORT(DownDeinterleave);
+HWY_EXPORT(UpInterleave);
+HWY_EXPORT(UpDeinterleave);
+HWY_EXPORT(Interleave);
+HWY_EXPORT(Deinterleave);
+HWY_EXPORT(UpPlanar);
+HWY_EXPORT(UpPairs);
+HWY_EXPORT(Interleave16);
 }  // namespace hbx
 
 // ---- Row kernels ------------------------------------------------------------------------------
@@ -256,27 +245,27 @@ void interleaves16C(const int16_t* a, const int16_t* b, uint32_t n, int16_t* dst
   for (uint32_t k = 0; k < n; ++k) dst[2 * k] = a[k], dst[2 * k + 1] = b[k];
 }
 
-void downsample_horizontalV(const uint8_t* src, uint8_t* dst, uint32_t n) { HWY_DYNAMIC_DISPATCH(hbx::LayoutRow2)(0, src, dst, n); }
-void downsample_horizontal_iV(const uint8_t* src, uint8_t* dst, uint32_t n) { HWY_DYNAMIC_DISPATCH(hbx::LayoutRow2)(1, src, dst, n); }
-void chroma_up_hori_planarV(const uint8_t* src, uint8_t* dst, uint32_t n) { HWY_DYNAMIC_DISPATCH(hbx::LayoutRow2)(2, src, dst, n); }
-void chroma_up_horiV(const uint8_t* src, uint8_t* dst, uint32_t n) { HWY_DYNAMIC_DISPATCH(hbx::LayoutRow2)(3, src, dst, n); }
+void downsample_horizontalV(const uint8_t* src, uint8_t* dst, uint32_t n) { HWY_DYNAMIC_DISPATCH(hbx::DownH)(src, dst, n); }
+void downsample_horizontal_iV(const uint8_t* src, uint8_t* dst, uint32_t n) { HWY_DYNAMIC_DISPATCH(hbx::DownHI)(src, dst, n); }
+void chroma_up_hori_planarV(const uint8_t* src, uint8_t* dst, uint32_t n) { HWY_DYNAMIC_DISPATCH(hbx::UpPlanar)(src, dst, n); }
+void chroma_up_horiV(const uint8_t* src, uint8_t* dst, uint32_t n) { HWY_DYNAMIC_DISPATCH(hbx::UpPairs)(src, dst, n); }
 void downsample_and_interleave_horizontalV(const uint8_t* cb, const uint8_t* cr, uint8_t* dst, uint32_t n) {
-  HWY_DYNAMIC_DISPATCH(hbx::LayoutRow3)(0, cb, cr, dst, nullptr, n);
+  HWY_DYNAMIC_DISPATCH(hbx::DownInterleave)(cb, cr, dst, n);
 }
 void downsample_and_deinterleave_horizontalV(const uint8_t* src, uint8_t* cb, uint8_t* cr, uint32_t n) {
-  HWY_DYNAMIC_DISPATCH(hbx::LayoutRow3)(1, src, nullptr, cb, cr, n);
+  HWY_DYNAMIC_DISPATCH(hbx::DownDeinterleave)(src, cb, cr, n);
 }
 void upsample_and_interleave_horizontalV(const uint8_t* cb, const uint8_t* cr, uint8_t* dst, uint32_t n) {
-  HWY_DYNAMIC_DISPATCH(hbx::LayoutRow3)(2, cb, cr, dst, nullptr, n);
+  HWY_DYNAMIC_DISPATCH(hbx::UpInterleave)(cb, cr, dst, n);
 }
 void upsample_and_deinterleave_horizontalV(const uint8_t* src, uint8_t* cb, uint8_t* cr, uint32_t n) {
-  HWY_DYNAMIC_DISPATCH(hbx::LayoutRow3)(3, src, nullptr, cb, cr, n);
+  HWY_DYNAMIC_DISPATCH(hbx::UpDeinterleave)(src, cb, cr, n);
 }
 void ihbx_yuv_interleave_chromaV(uint8_t* dst, uint32_t n, const uint8_t* cb, const uint8_t* cr) {
-  HWY_DYNAMIC_DISPATCH(hbx::LayoutRow3)(4, cb, cr, dst, nullptr, n);
+  HWY_DYNAMIC_DISPATCH(hbx::Interleave)(dst, n, cb, cr);
 }
 void ihbx_yuv_deinterleave_cbcrV(const uint8_t* src, uint32_t n, uint8_t* cb, uint8_t* cr, uint32_t) {
-  HWY_DYNAMIC_DISPATCH(hbx::LayoutRow3)(5, src, nullptr, cb, cr, n);
+  HWY_DYNAMIC_DISPATCH(hbx::Deinterleave)(src, n, cb, cr);
 }
 // Two memcpy calls already run at memory speed.
 void chroma_up_vertV(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t n) { chroma_up_vertC(src, dst0, dst1, n); }
@@ -285,7 +274,7 @@ void chroma_up_2d_planarV(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint
 }
 void chroma_up_2dV(const uint8_t* src, uint8_t* dst0, uint8_t* dst1, uint32_t n) { upBoth<chroma_up_horiV>(src, dst0, dst1, n); }
 void interleaves16V(const int16_t* a, const int16_t* b, uint32_t n, int16_t* dst) {
-  HWY_DYNAMIC_DISPATCH(hbx::Interleave16Row)(a, b, n, dst);
+  HWY_DYNAMIC_DISPATCH(hbx::Interleave16)(a, b, n, dst);
 }
 
 // Row helpers no operation calls. n pixels of 4 bytes (Y, Cb, Cr, unread).
