@@ -252,11 +252,11 @@ TEST(YCbCrLayout, RoundTripThroughRepetitionGivesTheChromaBack) {
 
 // ---- Row kernels ------------------------------------------------------------------------------
 
-// One kernel: its operand sizes for a count n, and a call of the reference or the vector kernel.
+// One kernel: its operand sizes for a count n, and a call through its kernel pointer.
 struct Kernel {
   const char* name;
   std::vector<size_t (*)(uint32_t)> in, out;
-  std::function<void(bool vectorKernels, const std::vector<const uint8_t*>&, const std::vector<uint8_t*>&, uint32_t)> run;
+  std::function<void(const std::vector<const uint8_t*>&, const std::vector<uint8_t*>&, uint32_t)> run;
 };
 size_t n1(uint32_t n) { return n; }
 size_t n2(uint32_t n) { return 2 * size_t{n}; }
@@ -265,46 +265,46 @@ size_t half(uint32_t n) { return (size_t{n} + 1) / 2; }
 size_t halfPairs(uint32_t n) { return 2 * half(n); }
 
 #define K2(k, IN, OUT) \
-  Kernel{#k, {IN}, {OUT}, [](bool, const auto& i, const auto& o, uint32_t n) { k##_(i[0], o[0], n); }}
+  Kernel{#k, {IN}, {OUT}, [](const auto& i, const auto& o, uint32_t n) { k##_(i[0], o[0], n); }}
 const Kernel kKernels[] = {
     K2(downsample_horizontal, n1, half),
     K2(downsample_horizontal_i, n2, halfPairs),
     K2(chroma_up_hori_planar, n1, n2),
     K2(chroma_up_hori, halfPairs, n2),
     Kernel{"downsample_and_interleave_horizontal", {n1, n1}, {halfPairs},
-           [](bool, const auto& i, const auto& o, uint32_t n) {
+           [](const auto& i, const auto& o, uint32_t n) {
              downsample_and_interleave_horizontal_(i[0], i[1], o[0], n);
            }},
     Kernel{"downsample_and_deinterleave_horizontal", {n2}, {half, half},
-           [](bool, const auto& i, const auto& o, uint32_t n) {
+           [](const auto& i, const auto& o, uint32_t n) {
              downsample_and_deinterleave_horizontal_(i[0], o[0], o[1], n);
            }},
     Kernel{"upsample_and_interleave_horizontal", {n1, n1}, {n4},
-           [](bool, const auto& i, const auto& o, uint32_t n) {
+           [](const auto& i, const auto& o, uint32_t n) {
              upsample_and_interleave_horizontal_(i[0], i[1], o[0], n);
            }},
     Kernel{"upsample_and_deinterleave_horizontal", {n2}, {n2, n2},
-           [](bool, const auto& i, const auto& o, uint32_t n) {
+           [](const auto& i, const auto& o, uint32_t n) {
              upsample_and_deinterleave_horizontal_(i[0], o[0], o[1], n);
            }},
     Kernel{"ihbx_yuv_interleave_chroma", {n1, n1}, {n2},
-           [](bool, const auto& i, const auto& o, uint32_t n) {
+           [](const auto& i, const auto& o, uint32_t n) {
              ihbx_yuv_interleave_chroma_(o[0], n, i[0], i[1]);
            }},
     Kernel{"ihbx_yuv_deinterleave_cbcr", {n2}, {n1, n1},
-           [](bool, const auto& i, const auto& o, uint32_t n) {
+           [](const auto& i, const auto& o, uint32_t n) {
              ihbx_yuv_deinterleave_cbcr_(i[0], n, o[0], o[1], 0);
            }},
     Kernel{"chroma_up_vert", {n1}, {n1, n1},
-           [](bool, const auto& i, const auto& o, uint32_t n) { chroma_up_vert_(i[0], o[0], o[1], n); }},
+           [](const auto& i, const auto& o, uint32_t n) { chroma_up_vert_(i[0], o[0], o[1], n); }},
     Kernel{"chroma_up_2d_planar", {n1}, {n2, n2},
-           [](bool, const auto& i, const auto& o, uint32_t n) {
+           [](const auto& i, const auto& o, uint32_t n) {
              chroma_up_2d_planar_(i[0], o[0], o[1], n);
            }},
     Kernel{"chroma_up_2d", {halfPairs}, {n2, n2},
-           [](bool, const auto& i, const auto& o, uint32_t n) { chroma_up_2d_(i[0], o[0], o[1], n); }},
+           [](const auto& i, const auto& o, uint32_t n) { chroma_up_2d_(i[0], o[0], o[1], n); }},
     Kernel{"interleaves16", {n2, n2}, {n4},
-           [](bool, const auto& i, const auto& o, uint32_t n) {
+           [](const auto& i, const auto& o, uint32_t n) {
              interleaves16_(reinterpret_cast<const int16_t*>(i[0]), reinterpret_cast<const int16_t*>(i[1]),
                                                    n, reinterpret_cast<int16_t*>(o[0]));
            }},
@@ -330,9 +330,9 @@ void expectKernelMatches(const Kernel& k, uint32_t n, const char* target) {
     }
   for (size_t i = 0; i < k.out.size(); ++i) wp.push_back(want[i].data()), gp.push_back(got[i].data());
   uCHelper();
-  k.run(false, ip, wp, n);
+  k.run(ip, wp, n);
   uVHelper();
-  k.run(true, ip, gp, n);
+  k.run(ip, gp, n);
   for (size_t i = 0; i < k.out.size(); ++i) {
     EXPECT_EQ(got[i].payload(), want[i].payload()) << "output " << i;
     for (size_t b = k.out[i](n); b < k.out[i](n) + 32; ++b) ASSERT_EQ(want[i].data()[b], 0x5A) << "reference wrote " << b;
