@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/color/timing.h"
 #include "hobixopt.h"
 #include "runtime/frame.h"
 
@@ -119,21 +120,8 @@ void selectLevel(hbx::SlotRef slot, int level) {
 }
 
 // Keeps the time per run of each benchmark and prints the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchcolor::TimingReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With --benchmark_repetitions the median stands for the benchmark.
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.str()))
-        times_[r.run_name.str()] = r.GetAdjustedRealTime();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times_[r.run_name.str()] = r.GetAdjustedRealTime();
-        medians_.insert(r.run_name.str());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\n%-38s %-10s %12s %12s %12s  %s\n", "conversion", "size", "level0/1", "peer/level1", "level1 us",
@@ -142,18 +130,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
       for (const char* size : {"1920x1080", "640x480"}) {
         const std::string base = std::string(op.name) + "/" + size + "/";
         auto t = [&](const char* what) {
-          auto it = times_.find(base + what);
-          return it == times_.end() ? 0.0 : it->second;
+          return time(base + what);
         };
         const double l0 = t("level0"), l1 = t("level1"), peer = t("peer");
         if (l1 <= 0) continue;
         std::printf("%-38s %-10s %12.2f %12.2f %12.3f  %s\n", op.name, size, l0 / l1, peer / l1, l1, op.peerName);
       }
   }
-
- private:
-  std::map<std::string, double> times_;
-  std::set<std::string> medians_;
 };
 
 }  // namespace
