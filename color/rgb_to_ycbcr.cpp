@@ -237,7 +237,7 @@ void toPlanar(Fmt f, Sampling s, PlanarKernel const* rowKernel, LumaKernel const
               uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY, uint8_t* dstCb, uint8_t* dstCr,
               uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride) {
   const size_t ss = color::strideOr(srcStride, uint64_t{w} * color::bytesOf(f)), ys = color::strideOr(dstYStride, w);
-  const uint32_t chromaPacked = color::halfWidth(s) ? w >> 1 : w;
+  const uint64_t chromaPacked = color::planarChromaStride(s, w);
   const size_t cbs = color::strideOr(dstCbStride, chromaPacked), crs = color::strideOr(dstCrStride, chromaPacked);
   const int32_t n = static_cast<int32_t>(w);
   for (uint32_t r = 0; r < h; ++r) {
@@ -255,7 +255,7 @@ void toPseudo(Fmt f, Sampling s, PseudoKernel const* rowKernel, LumaKernel const
               uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride,
               uint32_t dstCStride) {
   const size_t ss = color::strideOr(srcStride, uint64_t{w} * color::bytesOf(f)), ys = color::strideOr(dstYStride, w);
-  const size_t cs = color::strideOr(dstCStride, color::halfWidth(s) ? uint64_t{w} : 2 * uint64_t{w});
+  const size_t cs = color::strideOr(dstCStride, color::pseudoChromaStride(s, w));
   const int32_t n = static_cast<int32_t>(w);
   for (uint32_t r = 0; r < h; ++r) {
     const uint8_t* row = src + r * ss;
@@ -275,8 +275,7 @@ void toPlanarEntry(const char* name, SlotRef slot, Fmt f, Sampling s, const uint
   if (!w || !h) return op.reject("zero width or height");
   if (color::below(srcStride, uint64_t{w} * color::bytesOf(f))) return op.reject("source stride below the row size");
   if (color::below(dstYStride, w)) return op.reject("luma stride below the width");
-  // Half-width chroma planes accept (w + 1) / 2 and up, and default to w / 2.
-  const uint64_t chromaMin = color::halfWidth(s) ? (uint64_t{w} + 1) >> 1 : w;
+  const uint64_t chromaMin = color::planarChromaStride(s, w);
   if (color::below(dstCbStride, chromaMin) || color::below(dstCrStride, chromaMin))
     return op.reject("chroma stride below the chroma row size");
   op.run<PlanarFn>(src, w, h, srcStride, dstY, dstCb, dstCr, dstYStride, dstCbStride, dstCrStride);
@@ -289,7 +288,7 @@ void toPseudoEntry(const char* name, SlotRef slot, Fmt f, Sampling s, const uint
   if (!w || !h) return op.reject("zero width or height");
   if (color::below(srcStride, uint64_t{w} * color::bytesOf(f))) return op.reject("source stride below the row size");
   if (color::below(dstYStride, w)) return op.reject("luma stride below the width");
-  if (color::below(dstCStride, color::halfWidth(s) ? uint64_t{w} : 2 * uint64_t{w}))
+  if (color::below(dstCStride, color::pseudoChromaStride(s, w)))
     return op.reject("chroma stride below the chroma row size");
   op.run<PseudoFn>(src, w, h, srcStride, dstY, dstC, dstYStride, dstCStride);
 }
