@@ -11,6 +11,7 @@
 
 #include "color/pixels-inl.h"
 #include "color/reference.h"
+#include "runtime/vector_ops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -46,49 +47,60 @@ HWY_INLINE V16 chroma(V16 a, V16 b, V16 c) {
 HWY_INLINE V16 cb16(V16 c0, V16 c1, V16 c2) { return chroma<85, 43>(c0, c1, c2); }
 HWY_INLINE V16 cr16(V16 c0, V16 c1, V16 c2) { return chroma<107, 21>(c2, c1, c0); }
 
-// ---- RGB888 and RGBA8888: pair sums over pixel words in place of deinterleaving ----
-// One in-block byte shuffle arranges each pixel's bytes so that the two 16-bit lanes of its
-// 32-bit word hold the weighted sums of two byte pairs (pairSums). Gathering the low and the high
-// lanes of two vectors (ConcatEven, ConcatOdd) and adding them gives each result in a 16-bit
-// lane, and the high bytes of two such vectors are the results in pixel order. Luma sums stay
-// below 2^16; chroma sums lie in -32640 .. 32640, and (32896 + s) >> 8 with the reference's
-// saturation is the high byte of sat16(s + 128) with its top bit flipped. Alpha is never read.
-// RGB888 first moves each 12-byte group of four pixels into a block of its own.
+// ---- RGB888 and RGBA8888 where the byte multiply-add is one instruction ----
+// One in-block byte shuffle arranges each block of four pixels into byte pairs, and the byte
+// multiply-add (MulAddBytePairs) weighs and sums each pair into a 16-bit lane. Every result is the
+// sum of two such lanes, part A in the low half of the block and part B in the high half, so
+// gathering the low halves and the high halves of two vectors (ConcatEven and ConcatOdd of 64-bit
+// lanes) and adding them gives the results of both vectors' pixels in order. No pair sum leaves
+// int16: luma takes c0 c1 | c2 c1 by 29 99 | 77 51, Cb c0 c1 | c2 c0 by 64 -85 | -43 64 and Cr
+// c2 c1 | c0 c2 by 64 -107 | -21 64. Luma sums stay below 2^16; chroma sums lie in -32640 ..
+// 32640, and (32896 + s) >> 8 with the reference's saturation is the high byte of sat16(s + 128)
+// with its top bit flipped. Alpha is never read. RGB888 first moves each 12-byte group of four
+// pixels into a block of its own. (Where the multiply-add takes several instructions, as on NEON,
+// deinterleaving loads and the channel loop below do better.)
+using DS8 = hn::RebindToSigned<D8>;
+using VS8 = hn::Vec<DS8>;
+using D64 = hn::Repartition<uint64_t, D8>;
+
 template <Fmt F>
 struct WordKernel {
-  static constexpr int B = color::bytesOf(F);
-  V8 lumaShuffle, chromaShuffle[2];  // chroma of the left, right pixels
-  // Luma: c0 c1 | c2 c1 of each pixel by 29 99 | 77 51. Cb: c0 c1 | c2 c0 by 64 -85 | -43 64,
-  // Cr: c2 c1 | c0 c2 by 64 -107 | -21 64.
-  PairWeights lumaWeights{29, 99, 77, 51, 29, 99, 77, 51}, chromaWeights{64, -85, -43, 64, 64, -107, -21, 64};
+  static constexpr uint8_t B = color::bytesOf(F);
+  V8 lumaShuffle, chromaShuffle[2];  // chroma of the even, odd pixels of each block
+  VS8 lumaWeights, chromaWeights;
   PixelBlocks<F> blocks;
   HWY_INLINE WordKernel() {
-    alignas(16) static constexpr uint8_t kLuma[16] = {0,         1,         2,         1,         B,         B + 1,
-                                                      B + 2,     B + 1,     2 * B,     2 * B + 1, 2 * B + 2, 2 * B + 1,
-                                                      3 * B,     3 * B + 1, 3 * B + 2, 3 * B + 1};
-    // Cb, Cr of the left pixel of each pair.
-    alignas(16) static constexpr uint8_t kPair[16] = {0, 1, 2, 0, 2, 1, 0, 2, 2 * B, 2 * B + 1, 2 * B + 2, 2 * B,
-                                                      2 * B + 2, 2 * B + 1, 2 * B, 2 * B + 2};
+    alignas(16) static constexpr uint8_t kLuma[16] = {0, 1, B, B + 1, 2 * B, 2 * B + 1, 3 * B, 3 * B + 1,
+                                                      2, 1, B + 2, B + 1, 2 * B + 2, 2 * B + 1, 3 * B + 2, 3 * B + 1};
+    alignas(16) static constexpr int8_t kLumaW[16] = {29, 99, 29, 99, 29, 99, 29, 99, 77, 51, 77, 51, 77, 51, 77, 51};
+    // Cb and Cr part A of pixels 0 and 2, then their parts B.
+    alignas(16) static constexpr uint8_t kChroma[16] = {0, 1, 2, 1, 2 * B, 2 * B + 1, 2 * B + 2, 2 * B + 1,
+                                                        2, 0, 0, 2, 2 * B + 2, 2 * B, 2 * B, 2 * B + 2};
+    alignas(16) static constexpr int8_t kChromaW[16] = {64, -85, 64, -107, 64, -85, 64, -107,
+                                                        -43, 64, -21, 64, -43, 64, -21, 64};
     const D8 d;
     lumaShuffle = hn::LoadDup128(d, kLuma);
-    chromaShuffle[0] = hn::LoadDup128(d, kPair);
+    chromaShuffle[0] = hn::LoadDup128(d, kChroma);
     chromaShuffle[1] = hn::Add(chromaShuffle[0], hn::Set(d, B));
+    lumaWeights = hn::LoadDup128(DS8(), kLumaW);
+    chromaWeights = hn::LoadDup128(DS8(), kChromaW);
   }
 };
 
-// Sums of both lanes of the words of two vectors of pair sums, in order.
-HWY_INLINE V16 wordSums(V8 px0, V8 px1, V8 shuffle, const PairWeights& w) {
-  const D16 d;
-  const V16 s0 = pairSums(hn::TableLookupBytes(px0, shuffle), w), s1 = pairSums(hn::TableLookupBytes(px1, shuffle), w);
-  return hn::Add(hn::ConcatEven(d, s1, s0), hn::ConcatOdd(d, s1, s0));
+// Parts A plus parts B of the pixels of two vectors, in order.
+HWY_INLINE V16 partSums(V8 px0, V8 px1, V8 shuffle, VS8 w) {
+  const D64 d64;
+  const auto s0 = hn::BitCast(d64, MulAddBytePairs(hn::TableLookupBytes(px0, shuffle), w));
+  const auto s1 = hn::BitCast(d64, MulAddBytePairs(hn::TableLookupBytes(px1, shuffle), w));
+  return hn::Add(hn::BitCast(D16(), hn::ConcatEven(d64, s1, s0)), hn::BitCast(D16(), hn::ConcatOdd(d64, s1, s0)));
 }
 
 // 29 c0 + 150 c1 + 77 c2 + 128 >> 8 per pixel.
 template <class Kernel>
 HWY_INLINE V8 lumaBytes(const Kernel& k, V8 p0, V8 p1, V8 p2, V8 p3) {
   const D16 d;
-  const V16 lo = hn::Add(wordSums(p0, p1, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
-  const V16 hi = hn::Add(wordSums(p2, p3, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
+  const V16 lo = hn::Add(partSums(p0, p1, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
+  const V16 hi = hn::Add(partSums(p2, p3, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
   return hn::ConcatOdd(D8(), hn::BitCast(D8(), hi), hn::BitCast(D8(), lo));
 }
 // Cb, Cr alternating (see chroma()).
@@ -96,8 +108,8 @@ template <class Kernel>
 HWY_INLINE V8 chromaBytes(const Kernel& k, V8 p0, V8 p1, V8 p2, V8 p3, V8 shuffle) {
   const DI16 di;
   const VI16 bias = hn::Set(di, 128);
-  const VI16 lo = hn::SaturatedAdd(hn::BitCast(di, wordSums(p0, p1, shuffle, k.chromaWeights)), bias);
-  const VI16 hi = hn::SaturatedAdd(hn::BitCast(di, wordSums(p2, p3, shuffle, k.chromaWeights)), bias);
+  const VI16 lo = hn::SaturatedAdd(hn::BitCast(di, partSums(p0, p1, shuffle, k.chromaWeights)), bias);
+  const VI16 hi = hn::SaturatedAdd(hn::BitCast(di, partSums(p2, p3, shuffle, k.chromaWeights)), bias);
   return hn::Xor(hn::ConcatOdd(D8(), hn::BitCast(D8(), hi), hn::BitCast(D8(), lo)), hn::Set(D8(), 0x80));
 }
 
@@ -181,7 +193,7 @@ int32_t from(int32_t x, Rows rows, const uint8_t* src, uint8_t* y, uint8_t* cb, 
 template <Fmt F, YccRow K>
 void Row(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
   int32_t x = 0;
-  if constexpr (F != Fmt::Rgb565) x = wordRows<F, K>(src, y, cb, cr, n);
+  if constexpr (F != Fmt::Rgb565 && kNativeBytePairMulAdd) x = wordRows<F, K>(src, y, cb, cr, n);
   // The channel loop also takes the last full vector the RGB888 word loop leaves for its slack.
   x = from<F, K>(x, &channelRows<F, K>, src, y, cb, cr, n);
   from<F, K>(x, [](const uint8_t* s, uint8_t* yy, uint8_t* b, uint8_t* r, int32_t m) {

@@ -3,7 +3,11 @@
 // and peer / level 1 (above 1: level 1 is faster).
 //
 //   build/bench/color/bench_color [--benchmark_filter=...] [--benchmark_repetitions=5]
+//
+// HBX_BENCH_TARGET=AVX2 (or another Highway target name of this CPU) runs level 1 on that
+// target instead of the best one.
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 #include <libyuv.h>
 
 #include <cstdio>
@@ -166,10 +170,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::set<std::string> medians_;
 };
 
+// Restricts Highway to the target HBX_BENCH_TARGET names, before mode set-up fixes the choice.
+void restrictTarget() {
+  const char* name = std::getenv("HBX_BENCH_TARGET");
+  if (!name) return;
+  for (int64_t rest = hwy::SupportedTargets(); rest; rest &= rest - 1)
+    if (std::string(hwy::TargetName(rest & -rest)) == name) {
+      hwy::SetSupportedTargetsForTest(rest & -rest);
+      return;
+    }
+  std::fprintf(stderr, "HBX_BENCH_TARGET: %s is not a target of this CPU\n", name);
+  std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   cv::setNumThreads(1);
+  restrictTarget();
   hbxSetOperationMode(HBX_OP_CPU_ONLY);
   static std::map<std::string, std::unique_ptr<Frame>> frames;
   frames["1920x1080"] = std::make_unique<Frame>(1920, 1080);
