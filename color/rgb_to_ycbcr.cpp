@@ -51,23 +51,27 @@ HWY_INLINE V16 cr16(V16 c0, V16 c1, V16 c2) { return chroma<107, 21>(c2, c1, c0)
 // One in-block byte shuffle arranges each block of four pixels into byte pairs, and the byte
 // multiply-add (MulAddBytePairs) weighs and sums each pair into a 16-bit lane. Every result is the
 // sum of two such lanes, part A in the low half of the block and part B in the high half, so
-// gathering the low halves and the high halves of two vectors (ConcatEven and ConcatOdd of 64-bit
-// lanes) and adding them gives the results of both vectors' pixels in order. No pair sum leaves
-// int16: luma takes c0 c1 | c2 c1 by 29 99 | 77 51, Cb c0 c1 | c2 c0 by 64 -85 | -43 64 and Cr
-// c2 c1 | c0 c2 by 64 -107 | -21 64. Luma sums stay below 2^16; chroma sums lie in -32640 ..
-// 32640, and (32896 + s) >> 8 with the reference's saturation is the high byte of sat16(s + 128)
-// with its top bit flipped. Alpha is never read. RGB888 first moves each 12-byte group of four
-// pixels into a block of its own. (Where the multiply-add takes several instructions, as on NEON,
-// deinterleaving loads and the channel loop below do better.)
+// interleaving the halves of two vectors block by block and adding gives the results of a block
+// of each in one block. No pair sum leaves int16: luma takes c0 c1 | c2 c1 by 29 99 | 77 51, Cb
+// c0 c1 | c2 c0 by 64 -85 | -43 64 and Cr c2 c1 | c0 c2 by 64 -107 | -21 64. Luma sums stay below
+// 2^16; chroma sums lie in -32640 .. 32640, and (32896 + s) >> 8 with the reference's saturation
+// is the high byte of sat16(s + 128) with its top bit flipped. The high bytes of four vectors'
+// results are then put in pixel order with one byte shuffle per block and one 32-bit lane
+// permutation (none for single-block vectors). Alpha is never read. RGB888 first moves each
+// 12-byte group of four pixels into a block of its own. (Where the multiply-add takes several
+// instructions, as on NEON, deinterleaving loads and the channel loop below do better.)
 using DS8 = hn::RebindToSigned<D8>;
 using VS8 = hn::Vec<DS8>;
 using D64 = hn::Repartition<uint64_t, D8>;
+constexpr bool kOneBlock = hn::MaxLanes(D8()) <= 16;
 
 template <Fmt F>
 struct WordKernel {
   static constexpr uint8_t B = color::bytesOf(F);
   V8 lumaShuffle, chromaShuffle[2];  // chroma of the even, odd pixels of each block
   VS8 lumaWeights, chromaWeights;
+  V8 group;  // the bytes of each vector's block together, vectors in order
+  decltype(hn::SetTableIndices(D32(), static_cast<const int32_t*>(nullptr))) blockOrder;
   PixelBlocks<F> blocks;
   HWY_INLINE WordKernel() {
     alignas(16) static constexpr uint8_t kLuma[16] = {0, 1, B, B + 1, 2 * B, 2 * B + 1, 3 * B, 3 * B + 1,
@@ -78,39 +82,57 @@ struct WordKernel {
                                                         2, 0, 0, 2, 2 * B + 2, 2 * B, 2 * B, 2 * B + 2};
     alignas(16) static constexpr int8_t kChromaW[16] = {64, -85, 64, -107, 64, -85, 64, -107,
                                                         -43, 64, -21, 64, -43, 64, -21, 64};
+    // Byte 2l + s of a block holds result l % 4 of vector 2s + l / 4 (see highBytes()).
+    alignas(16) static constexpr uint8_t kGroup[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
     const D8 d;
     lumaShuffle = hn::LoadDup128(d, kLuma);
     chromaShuffle[0] = hn::LoadDup128(d, kChroma);
     chromaShuffle[1] = hn::Add(chromaShuffle[0], hn::Set(d, B));
     lumaWeights = hn::LoadDup128(DS8(), kLumaW);
     chromaWeights = hn::LoadDup128(DS8(), kChromaW);
+    group = hn::LoadDup128(d, kGroup);
+    // Output word g holds vector g / nb's block g % nb.
+    alignas(64) int32_t idx[hn::MaxLanes(D32())];
+    const size_t nb = hn::Lanes(d) / 16;
+    for (size_t g = 0; g < hn::Lanes(D32()); ++g) idx[g] = static_cast<int32_t>(4 * (g % nb) + g / nb);
+    blockOrder = hn::SetTableIndices(D32(), idx);
   }
 };
 
-// Parts A plus parts B of the pixels of two vectors, in order.
-HWY_INLINE V16 partSums(V8 px0, V8 px1, V8 shuffle, VS8 w) {
+// Parts A plus parts B of two vectors' pixels: per block, four results of px0's block, then four
+// of px1's.
+HWY_INLINE V16 blockSums(V8 px0, V8 px1, V8 shuffle, VS8 w) {
   const D64 d64;
   const auto s0 = hn::BitCast(d64, MulAddBytePairs(hn::TableLookupBytes(px0, shuffle), w));
   const auto s1 = hn::BitCast(d64, MulAddBytePairs(hn::TableLookupBytes(px1, shuffle), w));
-  return hn::Add(hn::BitCast(D16(), hn::ConcatEven(d64, s1, s0)), hn::BitCast(D16(), hn::ConcatOdd(d64, s1, s0)));
+  return hn::Add(hn::BitCast(D16(), hn::InterleaveLower(d64, s0, s1)), hn::BitCast(D16(), hn::InterleaveUpper(d64, s0, s1)));
+}
+
+// The high bytes of blockSums of vectors 0, 1 (lo) and 2, 3 (hi), in pixel order.
+template <class Kernel>
+HWY_INLINE V8 highBytes(const Kernel& k, V16 lo, V16 hi) {
+  const V8 mixed = hn::OddEven(hn::BitCast(D8(), hi), hn::BitCast(D8(), hn::ShiftRight<8>(lo)));
+  const V8 grouped = hn::TableLookupBytes(mixed, k.group);
+  if constexpr (kOneBlock) return grouped;
+  return hn::BitCast(D8(), hn::TableLookupLanes(hn::BitCast(D32(), grouped), k.blockOrder));
 }
 
 // 29 c0 + 150 c1 + 77 c2 + 128 >> 8 per pixel.
 template <class Kernel>
 HWY_INLINE V8 lumaBytes(const Kernel& k, V8 p0, V8 p1, V8 p2, V8 p3) {
   const D16 d;
-  const V16 lo = hn::Add(partSums(p0, p1, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
-  const V16 hi = hn::Add(partSums(p2, p3, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
-  return hn::ConcatOdd(D8(), hn::BitCast(D8(), hi), hn::BitCast(D8(), lo));
+  const V16 lo = hn::Add(blockSums(p0, p1, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
+  const V16 hi = hn::Add(blockSums(p2, p3, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
+  return highBytes(k, lo, hi);
 }
 // Cb, Cr alternating (see chroma()).
 template <class Kernel>
 HWY_INLINE V8 chromaBytes(const Kernel& k, V8 p0, V8 p1, V8 p2, V8 p3, V8 shuffle) {
   const DI16 di;
   const VI16 bias = hn::Set(di, 128);
-  const VI16 lo = hn::SaturatedAdd(hn::BitCast(di, partSums(p0, p1, shuffle, k.chromaWeights)), bias);
-  const VI16 hi = hn::SaturatedAdd(hn::BitCast(di, partSums(p2, p3, shuffle, k.chromaWeights)), bias);
-  return hn::Xor(hn::ConcatOdd(D8(), hn::BitCast(D8(), hi), hn::BitCast(D8(), lo)), hn::Set(D8(), 0x80));
+  const VI16 lo = hn::SaturatedAdd(hn::BitCast(di, blockSums(p0, p1, shuffle, k.chromaWeights)), bias);
+  const VI16 hi = hn::SaturatedAdd(hn::BitCast(di, blockSums(p2, p3, shuffle, k.chromaWeights)), bias);
+  return hn::Xor(highBytes(k, hn::BitCast(D16(), lo), hn::BitCast(D16(), hi)), hn::Set(D8(), 0x80));
 }
 
 // The RGB888 and RGBA8888 main loop over Lanes(D8) pixels per step; returns where the tail
