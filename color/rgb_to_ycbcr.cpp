@@ -72,6 +72,8 @@ struct WordKernel {
   VS8 lumaWeights, chromaWeights;
   V8 group;  // the bytes of each vector's block together, vectors in order
   decltype(hn::SetTableIndices(D32(), static_cast<const int32_t*>(nullptr))) blockOrder;
+  V8 evensFirst;  // the even bytes of a block, then the odd ones
+  decltype(hn::SetTableIndices(D64(), static_cast<const int64_t*>(nullptr))) halvesOrder;
   PixelBlocks<F> blocks;
   HWY_INLINE WordKernel() {
     alignas(16) static constexpr uint8_t kLuma[16] = {0, 1, B, B + 1, 2 * B, 2 * B + 1, 3 * B, 3 * B + 1,
@@ -96,6 +98,19 @@ struct WordKernel {
     const size_t nb = hn::Lanes(d) / 16;
     for (size_t g = 0; g < hn::Lanes(D32()); ++g) idx[g] = static_cast<int32_t>(4 * (g % nb) + g / nb);
     blockOrder = hn::SetTableIndices(D32(), idx);
+    alignas(16) static constexpr uint8_t kEvensFirst[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
+    evensFirst = hn::LoadDup128(d, kEvensFirst);
+    // The low halves of all blocks, then the high halves.
+    alignas(64) int64_t halves[hn::MaxLanes(D64())];
+    const size_t n64 = hn::Lanes(D64());
+    for (size_t i = 0; i < n64; ++i) halves[i] = static_cast<int64_t>(i < n64 / 2 ? 2 * i : 2 * (i - n64 / 2) + 1);
+    halvesOrder = hn::SetTableIndices(D64(), halves);
+  }
+  // Cb, Cr pairs into all Cb (lower half) and all Cr (upper half).
+  HWY_INLINE V8 split(V8 pairs) const {
+    const V8 grouped = hn::TableLookupBytes(pairs, evensFirst);
+    if constexpr (kOneBlock) return grouped;
+    return hn::BitCast(D8(), hn::TableLookupLanes(hn::BitCast(D64(), grouped), halvesOrder));
   }
 };
 
@@ -157,9 +172,10 @@ int32_t wordRows(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32
     if constexpr (K == YccRow::InterleavedPairs) {
       hn::StoreU(hn::BitCast(d, left), d, cb + x);
     } else if constexpr (K == YccRow::PlanarPairs) {
-      const hn::Rebind<uint8_t, D16> dh;
-      hn::StoreU(hn::DemoteTo(dh, hn::BitCast(DI16(), hn::And(left, lowByte))), dh, cb + x / 2);
-      hn::StoreU(hn::DemoteTo(dh, hn::BitCast(DI16(), hn::ShiftRight<8>(left))), dh, cr + x / 2);
+      const hn::Half<D8> dh;
+      const V8 planes = k.split(hn::BitCast(d, left));
+      hn::StoreU(hn::LowerHalf(dh, planes), dh, cb + x / 2);
+      hn::StoreU(hn::UpperHalf(dh, planes), dh, cr + x / 2);
     } else {
       const V16 right = pairChroma(k.chromaShuffle[1]);
       if constexpr (K == YccRow::Planar) {
