@@ -70,9 +70,8 @@ struct WordKernel {
   static constexpr uint8_t B = color::bytesOf(F);
   V8 lumaShuffle, chromaShuffle[2];  // chroma of the even, odd pixels of each block
   VS8 lumaWeights, chromaWeights;
-  V8 group;  // the bytes of each vector's block together, vectors in order
+  V8 evensFirst;  // the even bytes of each block, then the odd ones
   decltype(hn::SetTableIndices(D32(), static_cast<const int32_t*>(nullptr))) blockOrder;
-  V8 evensFirst;  // the even bytes of a block, then the odd ones
   decltype(hn::SetTableIndices(D64(), static_cast<const int64_t*>(nullptr))) halvesOrder;
   PixelBlocks<F> blocks;
   HWY_INLINE WordKernel() {
@@ -84,22 +83,19 @@ struct WordKernel {
                                                         2, 0, 0, 2, 2 * B + 2, 2 * B, 2 * B, 2 * B + 2};
     alignas(16) static constexpr int8_t kChromaW[16] = {64, -85, 64, -107, 64, -85, 64, -107,
                                                         -43, 64, -21, 64, -43, 64, -21, 64};
-    // Byte 2l + s of a block holds result l % 4 of vector 2s + l / 4 (see highBytes()).
-    alignas(16) static constexpr uint8_t kGroup[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
+    alignas(16) static constexpr uint8_t kEvensFirst[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
     const D8 d;
     lumaShuffle = hn::LoadDup128(d, kLuma);
     chromaShuffle[0] = hn::LoadDup128(d, kChroma);
     chromaShuffle[1] = hn::Add(chromaShuffle[0], hn::Set(d, B));
     lumaWeights = hn::LoadDup128(DS8(), kLumaW);
     chromaWeights = hn::LoadDup128(DS8(), kChromaW);
-    group = hn::LoadDup128(d, kGroup);
+    evensFirst = hn::LoadDup128(d, kEvensFirst);
     // Output word g holds vector g / nb's block g % nb.
     alignas(64) int32_t idx[hn::MaxLanes(D32())];
     const size_t nb = hn::Lanes(d) / 16;
     for (size_t g = 0; g < hn::Lanes(D32()); ++g) idx[g] = static_cast<int32_t>(4 * (g % nb) + g / nb);
     blockOrder = hn::SetTableIndices(D32(), idx);
-    alignas(16) static constexpr uint8_t kEvensFirst[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
-    evensFirst = hn::LoadDup128(d, kEvensFirst);
     // The low halves of all blocks, then the high halves.
     alignas(64) int64_t halves[hn::MaxLanes(D64())];
     const size_t n64 = hn::Lanes(D64());
@@ -120,14 +116,16 @@ HWY_INLINE V16 blockSums(V8 px0, V8 px1, V8 shuffle, VS8 w) {
   const D64 d64;
   const auto s0 = hn::BitCast(d64, MulAddBytePairs(hn::TableLookupBytes(px0, shuffle), w));
   const auto s1 = hn::BitCast(d64, MulAddBytePairs(hn::TableLookupBytes(px1, shuffle), w));
-  return hn::Add(hn::BitCast(D16(), hn::InterleaveLower(d64, s0, s1)), hn::BitCast(D16(), hn::InterleaveUpper(d64, s0, s1)));
+  return hn::Add(hn::BitCast(D16(), hn::InterleaveLower(d64, s0, s1)),
+                 hn::BitCast(D16(), hn::InterleaveUpper(d64, s0, s1)));
 }
 
-// The high bytes of blockSums of vectors 0, 1 (lo) and 2, 3 (hi), in pixel order.
+// The high bytes of blockSums of vectors 0, 1 (lo) and 2, 3 (hi), in pixel order: byte 2l + s of
+// a mixed block holds result l % 4 of vector 2s + l / 4.
 template <class Kernel>
 HWY_INLINE V8 highBytes(const Kernel& k, V16 lo, V16 hi) {
   const V8 mixed = hn::OddEven(hn::BitCast(D8(), hi), hn::BitCast(D8(), hn::ShiftRight<8>(lo)));
-  const V8 grouped = hn::TableLookupBytes(mixed, k.group);
+  const V8 grouped = hn::TableLookupBytes(mixed, k.evensFirst);
   if constexpr (kOneBlock) return grouped;
   return hn::BitCast(D8(), hn::TableLookupLanes(hn::BitCast(D32(), grouped), k.blockOrder));
 }

@@ -216,15 +216,16 @@ void toRgb(Sampling s, Rows rows, const uint8_t* srcY, const uint8_t* cb, const 
 void planarToRgb(Sampling s, Fmt to, Rows rows, const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
                  uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst,
                  uint32_t dstStride) {
-  toRgb(s, rows, srcY, srcCb, srcCr, color::strideOr(srcYStride, w), color::strideOr(srcCbStride, color::planarChromaStride(s, w)),
-        color::strideOr(srcCrStride, color::planarChromaStride(s, w)), dst,
-        color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to)), w, h);
+  const uint64_t chroma = color::planarChromaStride(s, w);
+  toRgb(s, rows, srcY, srcCb, srcCr, color::strideOr(srcYStride, w), color::strideOr(srcCbStride, chroma),
+        color::strideOr(srcCrStride, chroma), dst, color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to)), w, h);
 }
 
 void pseudoToRgb(Sampling s, Fmt to, Rows rows, const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
                  uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride) {
-  toRgb(s, rows, srcY, srcC, nullptr, color::strideOr(srcYStride, w), color::strideOr(srcCStride, color::pseudoChromaStride(s, w)), 0,
-        dst, color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to)), w, h);
+  toRgb(s, rows, srcY, srcC, nullptr, color::strideOr(srcYStride, w),
+        color::strideOr(srcCStride, color::pseudoChromaStride(s, w)), 0, dst,
+        color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to)), w, h);
 }
 
 // ---- Entry points -----------------------------------------------------------------------------------
@@ -237,7 +238,8 @@ void planarToRgbEntry(const char* name, SlotRef slot, Sampling s, Fmt to, const 
   if (!w || !h) return op.reject("zero width or height");
   if (color::halfWidth(s) && w == 1) return op.reject("width 1 holds no pixel pair");
   if (color::below(srcYStride, w)) return op.reject("luma stride below the width");
-  if (color::below(srcCbStride, color::planarChromaStride(s, w)) || color::below(srcCrStride, color::planarChromaStride(s, w)))
+  const uint64_t chromaMin = color::planarChromaStride(s, w);
+  if (color::below(srcCbStride, chromaMin) || color::below(srcCrStride, chromaMin))
     return op.reject("chroma stride below the chroma row size");
   if (color::below(dstStride, uint64_t{w} * color::bytesOf(to))) return op.reject("destination stride below the row size");
   op.run<PlanarFn>(srcY, srcCb, srcCr, w, h, srcYStride, srcCbStride, srcCrStride, dst, dstStride);
