@@ -5,7 +5,8 @@
 //   build/bench/color/bench_color [--benchmark_filter=...] [--benchmark_repetitions=5]
 //
 // HBX_BENCH_TARGET=AVX2 (or another Highway target name of this CPU) runs level 1 on that
-// target instead of the best one.
+// target instead of the best one; for SSE4 and AVX2, libyuv is held to the same instruction sets
+// (OpenCV is not).
 #include <benchmark/benchmark.h>
 #include <hwy/targets.h>
 #include <libyuv.h>
@@ -174,9 +175,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 void restrictTarget() {
   const char* name = std::getenv("HBX_BENCH_TARGET");
   if (!name) return;
+  using namespace libyuv;
+  const int sse4 = kCpuHasX86 | kCpuHasSSE2 | kCpuHasSSSE3 | kCpuHasSSE41 | kCpuHasSSE42;
+  const std::map<std::string, int> peerFlags = {{"SSE4", sse4}, {"AVX2", sse4 | kCpuHasAVX | kCpuHasAVX2 | kCpuHasFMA3 | kCpuHasF16C}};
   for (int64_t rest = hwy::SupportedTargets(); rest; rest &= rest - 1)
     if (std::string(hwy::TargetName(rest & -rest)) == name) {
       hwy::SetSupportedTargetsForTest(rest & -rest);
+      if (peerFlags.count(name)) MaskCpuFlags(peerFlags.at(name));
       return;
     }
   std::fprintf(stderr, "HBX_BENCH_TARGET: %s is not a target of this CPU\n", name);
