@@ -152,6 +152,49 @@ HBX_API hbxStatus hbxMinMaxLocs32(const int32_t* src, uint32_t w, uint32_t h, ui
 HBX_API hbxStatus hbxMinMaxLocf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, float* minVal,
                                   float* maxVal, uint32_t* minX, uint32_t* minY, uint32_t* maxX, uint32_t* maxY);
 
+/* ---- Bitwise logic ----------------------------------------------------------------------
+ * Masked OR (void): dst = src1 | src2 where the mask byte is non-zero, 0 where it is zero;
+ * mask may be null (no mask). One stride serves both sources; strides have no default (0 is
+ * rejected). The mask and maskStride are not checked: a mask, when given, must hold h rows
+ * of w bytes maskStride apart. */
+HBX_API void hbxBitwiseOru8(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                            uint8_t* dst, uint32_t dstStride, const uint8_t* mask, uint32_t maskStride);
+HBX_API void hbxBitwiseOrs32(const int32_t* src1, const int32_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                             int32_t* dst, uint32_t dstStride, const uint8_t* mask, uint32_t maskStride);
+/* AND, XOR, NOT (status). In place: dst == src1 (src for NOT) with equal strides; dst == src2
+ * is not tested and is supported only with dstStride equal to src2Stride. */
+HBX_API hbxStatus hbxBitwiseAndu8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const uint8_t* src2,
+                                  uint32_t src2Stride, uint8_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxBitwiseXoru8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const uint8_t* src2,
+                                  uint32_t src2Stride, uint8_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxBitwiseNotu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                  uint32_t dstStride);
+
+/* ---- Bit counts and Hamming distances ----------------------------------------------------
+ * Counts of set bits (of a XOR b for the distances), summed in 32 bits (wrapping mod 2^32).
+ * precomputed[i] is the number of set bits of the byte value i. Value forms return 0 for a
+ * null pointer, which a true count can equal; four-way forms (void) write out[0..3]: the
+ * counts of a, b, c, d, or the distances of a to b, c, d and e. Vectors may lie at any
+ * address at every level (the a4 forms included: their alignment is not checked). */
+HBX_API extern const int8_t precomputed[256];
+HBX_API uint32_t hbxBitCountu8(const uint8_t* src, uint32_t len);
+HBX_API uint32_t hbxBitCountu32(const uint32_t* src, uint32_t n); /* n words, 4n bytes */
+HBX_API uint32_t hbxBitCount32x1u8(const uint8_t* src);
+HBX_API uint32_t hbxBitCount64x1u8(const uint8_t* src);
+HBX_API void hbxBitCount32x4u8(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, uint32_t* out);
+HBX_API void hbxBitCount64x4u8(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, uint32_t* out);
+HBX_API uint32_t hbxHammingDistanceu8(const uint8_t* a, const uint8_t* b, uint32_t len);
+HBX_API uint32_t hbxHammingDistance32x1u8(const uint8_t* a, const uint8_t* b);
+HBX_API uint32_t hbxHammingDistance32x1u8a4(const uint8_t* a, const uint8_t* b);
+HBX_API uint32_t hbxHammingDistance64x1u8(const uint8_t* a, const uint8_t* b);
+HBX_API uint32_t hbxHammingDistance64x1u8a4(const uint8_t* a, const uint8_t* b);
+HBX_API void hbxHammingDistance32x4u8a4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                                        const uint8_t* e, uint32_t* out);
+HBX_API void hbxHammingDistance64x4u8a4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                                        const uint8_t* e, uint32_t* out);
+HBX_API void hbxHammingDistance64x4u8(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                                      const uint8_t* e, uint32_t* out);
+
 #ifdef __cplusplus
 }
 #endif
