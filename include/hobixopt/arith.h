@@ -195,6 +195,36 @@ HBX_API void hbxHammingDistance64x4u8a4(const uint8_t* a, const uint8_t* b, cons
 HBX_API void hbxHammingDistance64x4u8(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                                       const uint8_t* e, uint32_t* out);
 
+/* ---- Transpose and flip --------------------------------------------------------------------
+ * Units are copied as raw bytes (RGB888: 3-byte pixels). Transposes write w rows of h units
+ * (packed dstStride: h units); a transpose onto its own square source (src == dst, w == h,
+ * equal strides) works in place; any other overlap of src and dst is not supported. Flips
+ * work in place when src == dst with equal strides (compared as passed); src == dst with
+ * unequal strides is refused at every level with one error line (HBX_BAD_ARGUMENT from the
+ * RGB888 form) and nothing changes; partly overlapping buffers are not supported. u16 and
+ * f32 rows step by the stride rounded down to whole elements (a u16 stride of 2w + 1 steps
+ * rows by 2w). */
+typedef int32_t hbxFlipMode;
+#define HBX_FLIP_LEFT_RIGHT 1 /* reverse each row */
+#define HBX_FLIP_UP_DOWN 2    /* reverse the order of the rows */
+#define HBX_FLIP_BOTH_AXES 3  /* both: a rotation by 180 degrees */
+HBX_API void hbxTransposeu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                            uint32_t dstStride);
+HBX_API void hbxTransposeu16(const uint16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint16_t* dst,
+                             uint32_t dstStride);
+HBX_API void hbxTransposef32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dst,
+                             uint32_t dstStride);
+/* dir must be 1, 2 or 3 (else one error line). */
+HBX_API void hbxFlipu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride,
+                       hbxFlipMode dir);
+HBX_API void hbxFlipu16(const uint16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint16_t* dst,
+                        uint32_t dstStride, hbxFlipMode dir);
+HBX_API hbxStatus hbxTransposeRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                       uint32_t dstStride);
+/* dir is not checked: another value copies src to dst (no change in place), HBX_OK. */
+HBX_API hbxStatus hbxFlipRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                  uint32_t dstStride, hbxFlipMode dir);
+
 #ifdef __cplusplus
 }
 #endif
