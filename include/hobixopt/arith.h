@@ -152,6 +152,27 @@ HBX_API hbxStatus hbxMinMaxLocs32(const int32_t* src, uint32_t w, uint32_t h, ui
 HBX_API hbxStatus hbxMinMaxLocf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, float* minVal,
                                   float* maxVal, uint32_t* minX, uint32_t* minY, uint32_t* maxX, uint32_t* maxY);
 
+/* ---- Matrix products and block dot products ------------------------------------------------
+ * dst (src1Height x src2Width) = src1 (src1Height x src1Width) x src2 (src1Width x
+ * src2Width), rows stride bytes apart. s8s32: exact 32-bit sums (src1Width up to 131072;
+ * 131072 products of -128 x -128 wrap to -2^31). f32: each sum formed with k ascending, every
+ * product and addition rounded on its own, identical at every level. dst must not overlap a
+ * source. */
+HBX_API void hbxMatrixMultiplys8s32(const int8_t* src1, uint32_t src1Width, uint32_t src1Height, uint32_t src1Stride,
+                                    const int8_t* src2, uint32_t src2Width, uint32_t src2Stride, int32_t* dst,
+                                    uint32_t dstStride);
+HBX_API void hbxMatrixMultiplyf32(const float* src1, uint32_t src1Width, uint32_t src1Height, uint32_t src1Stride,
+                                  const float* src2, uint32_t src2Width, uint32_t src2Stride, float* dst,
+                                  uint32_t dstStride);
+/* Sum of src1[y][x] x src2[y][x] over h rows of w elements; 0 (0.0) for a rejected call,
+ * which a true sum can equal. u8: exact, w*h up to 65536. f32: the reference adds row by row,
+ * left to right; the other levels add in another order, so results agree within
+ * (w*h) * 2^-24 * sum |src1 x src2| of the exact sum. */
+HBX_API uint32_t hbxBlockDotProductu8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                      const uint8_t* src2, uint32_t src2Stride);
+HBX_API float hbxBlockDotProductf32(const float* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const float* src2,
+                                    uint32_t src2Stride);
+
 /* ---- Bitwise logic ----------------------------------------------------------------------
  * Masked OR (void): dst = src1 | src2 where the mask byte is non-zero, 0 where it is zero;
  * mask may be null (no mask). One stride serves both sources; strides have no default (0 is
