@@ -94,34 +94,42 @@ void ProductF32(const float* a, uint32_t k, uint32_t h, uint32_t sa, const float
   productRows(a, k, h, sa, b, w, sb, o, so);
 }
 
-// u8 block dot: 16-bit products added in pairs into 32-bit lanes. The sum is below 2^32
-// (at most 65536 products of 65025), so lanes that pass 2^31 still add up right mod 2^32.
+// u8 block dot: the even and the odd bytes of each 16-bit lane, multiplied and added in pairs
+// into 32-bit lanes. The sum is below 2^32 (at most 65536 products of 65025), so lanes that
+// pass 2^31 still add up right mod 2^32.
 uint32_t BlockDotU8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t s1, const uint8_t* src2, uint32_t s2) {
   const hn::ScalableTag<uint8_t> d8;
+  const hn::Repartition<uint16_t, decltype(d8)> du16;
   const hn::Repartition<int16_t, decltype(d8)> d16;
   const hn::Repartition<int32_t, decltype(d8)> d32;
   const hn::Repartition<uint32_t, decltype(d8)> du32;
-  auto sum0 = hn::Zero(d32), sum1 = hn::Zero(d32);
+  const hn::Repartition<uint64_t, decltype(d8)> d64;
+  const size_t N = hn::Lanes(d8);
+  const auto low = hn::Set(du16, 0xFF);
+  hn::Vec<decltype(d32)> even[2] = {hn::Zero(d32), hn::Zero(d32)}, odd[2] = {hn::Zero(d32), hn::Zero(d32)};
+  hn::Vec<decltype(d32)> spare = hn::Zero(d32);  // second sums of targets that keep them apart
+  hn::Vec<decltype(d32)> spareOdd = hn::Zero(d32);
+  auto add = [&](const uint8_t* a, const uint8_t* b, int k) HWY_ATTR {
+    const auto va = hn::BitCast(du16, hn::LoadU(d8, a)), vb = hn::BitCast(du16, hn::LoadU(d8, b));
+    even[k] = hn::ReorderWidenMulAccumulate(d32, hn::BitCast(d16, hn::And(va, low)), hn::BitCast(d16, hn::And(vb, low)),
+                                            even[k], spare);
+    odd[k] = hn::ReorderWidenMulAccumulate(d32, hn::BitCast(d16, hn::ShiftRight<8>(va)),
+                                           hn::BitCast(d16, hn::ShiftRight<8>(vb)), odd[k], spareOdd);
+  };
+  // Packed blocks are one run of w*h bytes: the sum does not depend on where rows end.
+  if (s1 == w && s2 == w) w *= h, h = 1;
   uint32_t tail = 0;
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* a = src1 + size_t{y} * s1;
     const uint8_t* b = src2 + size_t{y} * s2;
-    spanRow(
-        w, hn::Lanes(d8),
-        [&](size_t x) HWY_ATTR {
-          const auto va = hn::LoadU(d8, a + x), vb = hn::LoadU(d8, b + x);
-          sum0 = hn::ReorderWidenMulAccumulate(d32, hn::BitCast(d16, widenLo(hn::Repartition<uint16_t, decltype(d8)>(), va)),
-                                               hn::BitCast(d16, widenLo(hn::Repartition<uint16_t, decltype(d8)>(), vb)),
-                                               sum0, sum1);
-          sum0 = hn::ReorderWidenMulAccumulate(d32, hn::BitCast(d16, widenHi(hn::Repartition<uint16_t, decltype(d8)>(), va)),
-                                               hn::BitCast(d16, widenHi(hn::Repartition<uint16_t, decltype(d8)>(), vb)),
-                                               sum0, sum1);
-        },
-        [&](size_t x) { tail += uint32_t{a[x]} * b[x]; });
+    size_t x = 0;
+    for (; x + 2 * N <= w; x += 2 * N) add(a + x, b + x, 0), add(a + x + N, b + x + N, 1);
+    for (; x + N <= w; x += N) add(a + x, b + x, 0);
+    for (; x < w; ++x) tail += uint32_t{a[x]} * b[x];
   }
   // Across the lanes in 64 bits: a 32-bit reduction would add signed ints past 2^31.
-  const hn::Repartition<uint64_t, decltype(d8)> d64;
-  const auto lanes = hn::BitCast(du32, hn::RearrangeToOddPlusEven(sum0, sum1));
+  const auto sums = hn::Add(hn::Add(even[0], even[1]), hn::Add(odd[0], odd[1]));
+  const auto lanes = hn::BitCast(du32, hn::RearrangeToOddPlusEven(sums, hn::Add(spare, spareOdd)));
   const auto wide = hn::Add(widenLo(d64, lanes), widenHi(d64, lanes));
   return static_cast<uint32_t>(hn::GetLane(hn::SumOfLanes(d64, wide))) + tail;
 }
@@ -132,19 +140,24 @@ float BlockDotF32(const float* src1, uint32_t w, uint32_t h, uint32_t s1, const 
   const hn::ScalableTag<float> d;
   const size_t N = hn::Lanes(d);
   const auto a = arith::in(src1, s1), b = arith::in(src2, s2);
-  auto acc0 = hn::Zero(d), acc1 = hn::Zero(d);
+  auto acc0 = hn::Zero(d), acc1 = hn::Zero(d), acc2 = hn::Zero(d), acc3 = hn::Zero(d);
+  auto term = [&](const float* ra, const float* rb, size_t x) HWY_ATTR {
+    return hn::Mul(hn::LoadU(d, ra + x), hn::LoadU(d, rb + x));
+  };
   float tail = 0.0f;
   for (uint32_t y = 0; y < h; ++y) {
     const float *ra = a.row(y), *rb = b.row(y);
     size_t x = 0;
-    for (; x + 2 * N <= w; x += 2 * N) {
-      acc0 = hn::Add(acc0, hn::Mul(hn::LoadU(d, ra + x), hn::LoadU(d, rb + x)));
-      acc1 = hn::Add(acc1, hn::Mul(hn::LoadU(d, ra + x + N), hn::LoadU(d, rb + x + N)));
+    for (; x + 4 * N <= w; x += 4 * N) {
+      acc0 = hn::Add(acc0, term(ra, rb, x));
+      acc1 = hn::Add(acc1, term(ra, rb, x + N));
+      acc2 = hn::Add(acc2, term(ra, rb, x + 2 * N));
+      acc3 = hn::Add(acc3, term(ra, rb, x + 3 * N));
     }
-    for (; x + N <= w; x += N) acc0 = hn::Add(acc0, hn::Mul(hn::LoadU(d, ra + x), hn::LoadU(d, rb + x)));
+    for (; x + N <= w; x += N) acc0 = hn::Add(acc0, term(ra, rb, x));
     for (; x < w; ++x) tail = tail + a.at(y, x) * b.at(y, x);
   }
-  return hn::GetLane(hn::SumOfLanes(d, hn::Add(acc0, acc1))) + tail;
+  return hn::GetLane(hn::SumOfLanes(d, hn::Add(hn::Add(acc0, acc1), hn::Add(acc2, acc3)))) + tail;
 }
 
 }  // namespace HWY_NAMESPACE

@@ -93,15 +93,9 @@ HWY_AFTER_NAMESPACE();
 
 namespace hbx {
 HWY_EXPORT(BitCount);
+// The code compiled for the baseline target (this last pass's namespace).
+namespace baseline = HWY_NAMESPACE;
 HWY_EXPORT(Hamming);
-HWY_EXPORT(BitCount32);
-HWY_EXPORT(BitCount64);
-HWY_EXPORT(Hamming32);
-HWY_EXPORT(Hamming64);
-HWY_EXPORT(BitCount32x4);
-HWY_EXPORT(BitCount64x4);
-HWY_EXPORT(Hamming32x4);
-HWY_EXPORT(Hamming64x4);
 
 namespace {
 using namespace arith;
@@ -135,14 +129,14 @@ const uint8_t* bytes(const void* p) { return static_cast<const uint8_t*>(p); }
 
 // A value form: the failure value 0 for a null pointer, no line.
 template <class F, class... A>
-uint32_t valueEntry(const char* name, SlotRef slot, Route rules, std::initializer_list<const void*> ptrs, A... a) {
+HWY_INLINE uint32_t valueEntry(const char* name, SlotRef slot, Route rules, std::initializer_list<const void*> ptrs, A... a) {
   Call op(name, slot, rules);
   if (anyNull(ptrs)) return 0;
   return op.run<F>(a...);
 }
 // A four-way form: one error line for a null pointer. `align` is the vectors' GPU alignment.
 template <class F, class... P>
-void fourEntry(const char* name, SlotRef slot, uintptr_t align, uint32_t* out, P... vecs) {
+HWY_INLINE void fourEntry(const char* name, SlotRef slot, uintptr_t align, uint32_t* out, P... vecs) {
   Call op(name, slot, {.gpu = !allAligned({vecs...}, align) || !allAligned({out}, 16), .dsp = true});
   if (anyNull({vecs..., out})) return op.reject("null pointer");
   op.run<F>(vecs..., out);
@@ -192,40 +186,43 @@ void hbxHammingDistance64x4u8C(const uint8_t* a, const uint8_t* b, const uint8_t
 }
 
 // ---- Vector ----------------------------------------------------------------------------------
+// A fixed-length form is a few vector operations, so it runs the baseline target's code
+// directly: a per-call target lookup (and the switch to wider registers) costs more than the
+// count.
 uint32_t hbxBitCountu8V(const uint8_t* src, uint32_t len) { return HWY_DYNAMIC_DISPATCH(hbx::BitCount)(src, len); }
 uint32_t hbxBitCountu32V(const uint32_t* src, uint32_t n) {
   return HWY_DYNAMIC_DISPATCH(hbx::BitCount)(bytes(src), size_t{4} * n);
 }
-uint32_t hbxBitCount32x1u8V(const uint8_t* src) { return HWY_DYNAMIC_DISPATCH(hbx::BitCount32)(src); }
-uint32_t hbxBitCount64x1u8V(const uint8_t* src) { return HWY_DYNAMIC_DISPATCH(hbx::BitCount64)(src); }
+uint32_t hbxBitCount32x1u8V(const uint8_t* src) { return hbx::baseline::BitCount32(src); }
+uint32_t hbxBitCount64x1u8V(const uint8_t* src) { return hbx::baseline::BitCount64(src); }
 void hbxBitCount32x4u8V(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, uint32_t* out) {
   const uint8_t* v[] = {a, b, c, d};
-  HWY_DYNAMIC_DISPATCH(hbx::BitCount32x4)(v, out);
+  hbx::baseline::BitCount32x4(v, out);
 }
 void hbxBitCount64x4u8V(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, uint32_t* out) {
   const uint8_t* v[] = {a, b, c, d};
-  HWY_DYNAMIC_DISPATCH(hbx::BitCount64x4)(v, out);
+  hbx::baseline::BitCount64x4(v, out);
 }
 uint32_t hbxHammingDistanceu8V(const uint8_t* a, const uint8_t* b, uint32_t len) {
   return HWY_DYNAMIC_DISPATCH(hbx::Hamming)(a, b, len);
 }
-uint32_t hbxHammingDistance32x1u8V(const uint8_t* a, const uint8_t* b) { return HWY_DYNAMIC_DISPATCH(hbx::Hamming32)(a, b); }
+uint32_t hbxHammingDistance32x1u8V(const uint8_t* a, const uint8_t* b) { return hbx::baseline::Hamming32(a, b); }
 uint32_t hbxHammingDistance32x1u8a4V(const uint8_t* a, const uint8_t* b) {
-  return HWY_DYNAMIC_DISPATCH(hbx::Hamming32)(a, b);
+  return hbx::baseline::Hamming32(a, b);
 }
-uint32_t hbxHammingDistance64x1u8V(const uint8_t* a, const uint8_t* b) { return HWY_DYNAMIC_DISPATCH(hbx::Hamming64)(a, b); }
+uint32_t hbxHammingDistance64x1u8V(const uint8_t* a, const uint8_t* b) { return hbx::baseline::Hamming64(a, b); }
 uint32_t hbxHammingDistance64x1u8a4V(const uint8_t* a, const uint8_t* b) {
-  return HWY_DYNAMIC_DISPATCH(hbx::Hamming64)(a, b);
+  return hbx::baseline::Hamming64(a, b);
 }
 void hbxHammingDistance32x4u8a4V(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                                  const uint8_t* e, uint32_t* out) {
   const uint8_t* v[] = {b, c, d, e};
-  HWY_DYNAMIC_DISPATCH(hbx::Hamming32x4)(a, v, out);
+  hbx::baseline::Hamming32x4(a, v, out);
 }
 void hbxHammingDistance64x4u8a4V(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                                  const uint8_t* e, uint32_t* out) {
   const uint8_t* v[] = {b, c, d, e};
-  HWY_DYNAMIC_DISPATCH(hbx::Hamming64x4)(a, v, out);
+  hbx::baseline::Hamming64x4(a, v, out);
 }
 void hbxHammingDistance64x4u8V(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
                                const uint8_t* e, uint32_t* out) {

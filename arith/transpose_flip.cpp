@@ -114,24 +114,58 @@ HWY_INLINE void transposeVecs(D d, hn::Vec<D> (&v)[K]) {
   }
 }
 
-// One square tile of 128-bit rows: 16 bytes, 8 u16, 4 u32, or 16 RGB888 pixels as 3 planes.
+// One square tile of 128-bit rows: 16 bytes, 8 u16 or 4 u32. `unitsLeft` and `rowsLeft` count
+// the units from the tile's first one to the end of its source and destination rows.
 template <size_t S>
 struct Tile {
-  static constexpr size_t K = S == 3 ? 16 : 16 / S;
-  HWY_INLINE static void run(const uint8_t* s, size_t sstep, uint8_t* o, size_t ostep) {
-    if constexpr (S == 3) {
-      const hn::FixedTag<uint8_t, 16> d;
-      hn::Vec<decltype(d)> r[K], g[K], b[K];
-      for (size_t i = 0; i < K; ++i) hn::LoadInterleaved3(d, s + i * sstep, r[i], g[i], b[i]);
-      transposeVecs(d, r), transposeVecs(d, g), transposeVecs(d, b);
-      for (size_t i = 0; i < K; ++i) hn::StoreInterleaved3(r[i], g[i], b[i], d, o + i * ostep);
-    } else {
-      using T = hwy::UnsignedFromSize<S>;
-      const hn::FixedTag<T, K> d;
-      hn::Vec<decltype(d)> v[K];
-      for (size_t i = 0; i < K; ++i) v[i] = hn::LoadU(d, reinterpret_cast<const T*>(s + i * sstep));
-      transposeVecs(d, v);
-      for (size_t i = 0; i < K; ++i) hn::StoreU(v[i], d, reinterpret_cast<T*>(o + i * ostep));
+  static constexpr size_t K = 16 / S;
+  HWY_INLINE static void run(const uint8_t* s, size_t sstep, uint8_t* o, size_t ostep, size_t, size_t) {
+    using T = hwy::UnsignedFromSize<S>;
+    const hn::FixedTag<T, K> d;
+    hn::Vec<decltype(d)> v[K];
+    for (size_t i = 0; i < K; ++i) v[i] = hn::LoadU(d, reinterpret_cast<const T*>(s + i * sstep));
+    transposeVecs(d, v);
+    for (size_t i = 0; i < K; ++i) hn::StoreU(v[i], d, reinterpret_cast<T*>(o + i * ostep));
+  }
+};
+// RGB888: 4 x 4 pixels, each row of 12 bytes spread into four 32-bit lanes and gathered back
+// after the 32-bit transpose. A 16-byte load or store reaches 4 bytes past the 4 pixels, so it
+// is used only where those bytes lie inside the row: a store's extra bytes land on pixels that
+// a later tile or the edge loop writes again.
+template <>
+struct Tile<3> {
+  static constexpr size_t K = 4;
+  HWY_INLINE static void run(const uint8_t* s, size_t sstep, uint8_t* o, size_t ostep, size_t unitsLeft,
+                             size_t rowsLeft) {
+    const hn::FixedTag<uint8_t, 16> d8;
+    const hn::FixedTag<uint32_t, 4> d32;
+    alignas(16) static constexpr uint8_t kSpread[16] = {0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0};
+    alignas(16) static constexpr uint8_t kGather[16] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 0, 0, 0, 0};
+    const auto spread = hn::Load(d8, kSpread), gather = hn::Load(d8, kGather);
+    const bool wholeLoads = unitsLeft >= 6, wholeStores = rowsLeft >= 6;
+    hn::Vec<decltype(d32)> v[K];
+    for (size_t i = 0; i < K; ++i) {
+      const uint8_t* p = s + i * sstep;
+      hn::Vec<decltype(d8)> row;
+      if (wholeLoads) {
+        row = hn::LoadU(d8, p);
+      } else {
+        alignas(16) uint8_t t[16] = {};
+        std::memcpy(t, p, 12);
+        row = hn::Load(d8, t);
+      }
+      v[i] = hn::BitCast(d32, hn::TableLookupBytes(row, spread));
+    }
+    transposeVecs(d32, v);
+    for (size_t i = 0; i < K; ++i) {
+      const auto row = hn::TableLookupBytes(hn::BitCast(d8, v[i]), gather);
+      if (wholeStores) {
+        hn::StoreU(row, d8, o + i * ostep);
+      } else {
+        alignas(16) uint8_t t[16];
+        hn::Store(row, d8, t);
+        std::memcpy(o + i * ostep, t, 12);
+      }
     }
   }
 };
@@ -140,11 +174,21 @@ template <size_t S>
 void transposeTiles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride) {
   const size_t sstep = arith::stepOf<S>(srcStride), dstep = arith::stepOf<S>(dstStride);
   if (arith::swapSquare<S>(src, w, h, sstep, dst, dstep)) return;
-  constexpr size_t K = Tile<S>::K;
+  // Bands of tiles stacked so that each destination row gets 64 contiguous bytes at a time:
+  // whole cache lines, written while they are still held.
+  constexpr size_t K = Tile<S>::K, kBand = 64 / S / K * K;
   size_t y0 = 0;
+  for (; y0 + kBand <= h; y0 += kBand) {
+    size_t x0 = 0;
+    for (; x0 + K <= w; x0 += K)
+      for (size_t ty = y0; ty < y0 + kBand; ty += K)
+        Tile<S>::run(src + ty * sstep + x0 * S, sstep, dst + x0 * dstep + ty * S, dstep, w - x0, h - ty);
+    arith::transposeUnits<S>(src, x0, w, y0, y0 + kBand, sstep, dst, dstep);
+  }
   for (; y0 + K <= h; y0 += K) {
     size_t x0 = 0;
-    for (; x0 + K <= w; x0 += K) Tile<S>::run(src + y0 * sstep + x0 * S, sstep, dst + x0 * dstep + y0 * S, dstep);
+    for (; x0 + K <= w; x0 += K)
+      Tile<S>::run(src + y0 * sstep + x0 * S, sstep, dst + x0 * dstep + y0 * S, dstep, w - x0, h - y0);
     arith::transposeUnits<S>(src, x0, w, y0, y0 + K, sstep, dst, dstep);
   }
   arith::transposeUnits<S>(src, 0, w, y0, h, sstep, dst, dstep);
