@@ -121,7 +121,8 @@ TEST_F(Matrix, BlockDotsAtEveryLevel) {
           const float p = u(rng), q = u(rng);
           put<float>(a.row(y), x, p), put<float>(b.row(y), x, q);
           exact += double{p} * q, magnitude += std::fabs(double{p} * q);
-          sequential = sequential + p * q;
+          const volatile float product = p * q;  // rounded on its own, whatever the compiler's contraction
+          sequential = sequential + product;
         }
       const float got = hbxBlockDotProductf32(a.ptr<float>(), l.width, l.height, a.stride, b.ptr<float>(), b.stride);
       const double bound = static_cast<double>(l.width) * l.height * std::ldexp(1.0, -24) * magnitude;
