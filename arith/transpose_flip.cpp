@@ -62,6 +62,23 @@ struct UnitRows {
   }
 };
 
+// Reversing 16 RGB888 pixels (48 bytes in three 16-byte vectors): output byte i of vector k
+// comes from byte 45 - 3 (i / 3) + i % 3 of the input; idx[k][m] picks the bytes that lie in
+// input vector m (0x80: none, the lookup gives 0).
+struct Mirror3Tables {
+  uint8_t idx[3][3][16];
+};
+constexpr Mirror3Tables mirror3Tables() {
+  Mirror3Tables t{};
+  for (int k = 0; k < 3; ++k)
+    for (int j = 0; j < 16; ++j) {
+      const int i = 16 * k + j, src = 45 - 3 * (i / 3) + i % 3;
+      for (int m = 0; m < 3; ++m) t.idx[k][m][j] = static_cast<uint8_t>(src / 16 == m ? src % 16 : 0x80);
+    }
+  return t;
+}
+alignas(16) inline constexpr Mirror3Tables kMirror3 = mirror3Tables();
+
 // The flip of every level: `Rows` does the row work. In place (src == dst) the strides must
 // agree as passed; otherwise the call is refused with an error line and nothing changes.
 template <size_t S, class Rows>
@@ -207,31 +224,47 @@ void Transpose4(const uint8_t* s, uint32_t w, uint32_t h, uint32_t ss, uint8_t* 
 }
 
 // ---- Flips -----------------------------------------------------------------------------------
-// A run of N units in vectors (RGB888: three planes), loaded and stored at any address.
+// A run of N units in vectors, loaded and stored at any address. Vectors of 256 bits: the
+// flips stream whole frames, where wider ones measured no faster.
 template <size_t S>
 struct Units {
-  using T = hwy::UnsignedFromSize<S == 3 ? 1 : S>;
-  using D = hn::ScalableTag<T>;
+  using T = hwy::UnsignedFromSize<S>;
+  using D = hn::CappedTag<T, 32 / S>;
   using V = hn::Vec<D>;
   struct Block {
-    V v[S == 3 ? 3 : 1];
+    V v;
   };
   HWY_INLINE static size_t lanes() { return hn::Lanes(D()); }
+  HWY_INLINE static Block load(const uint8_t* p) { return {hn::LoadU(D(), reinterpret_cast<const T*>(p))}; }
+  HWY_INLINE static void store(const Block& b, uint8_t* p) { hn::StoreU(b.v, D(), reinterpret_cast<T*>(p)); }
+  HWY_INLINE static Block reversed(Block b) { return {reverseLanes(D(), b.v)}; }
+};
+// RGB888: 16 pixels as three 16-byte vectors, reversed by byte lookups (see kMirror3).
+template <>
+struct Units<3> {
+  using D = hn::FixedTag<uint8_t, 16>;
+  using V = hn::Vec<D>;
+  struct Block {
+    V v[3];
+  };
+  HWY_INLINE static size_t lanes() { return 16; }
   HWY_INLINE static Block load(const uint8_t* p) {
     const D d;
-    Block b;
-    if constexpr (S == 3) hn::LoadInterleaved3(d, p, b.v[0], b.v[1], b.v[2]);
-    else b.v[0] = hn::LoadU(d, reinterpret_cast<const T*>(p));
-    return b;
+    return {{hn::LoadU(d, p), hn::LoadU(d, p + 16), hn::LoadU(d, p + 32)}};
   }
   HWY_INLINE static void store(const Block& b, uint8_t* p) {
     const D d;
-    if constexpr (S == 3) hn::StoreInterleaved3(b.v[0], b.v[1], b.v[2], d, p);
-    else hn::StoreU(b.v[0], d, reinterpret_cast<T*>(p));
+    hn::StoreU(b.v[0], d, p), hn::StoreU(b.v[1], d, p + 16), hn::StoreU(b.v[2], d, p + 32);
   }
-  HWY_INLINE static Block reversed(Block b) {
-    for (auto& v : b.v) v = reverseLanes(D(), v);
-    return b;
+  HWY_INLINE static Block reversed(const Block& b) {
+    const D d;
+    Block r;
+    for (int k = 0; k < 3; ++k) {
+      r.v[k] = hn::Zero(d);
+      for (int m = 0; m < 3; ++m)
+        r.v[k] = hn::Or(r.v[k], hn::TableLookupBytesOr0(b.v[m], hn::Load(d, arith::kMirror3.idx[k][m])));
+    }
+    return r;
   }
 };
 
@@ -240,10 +273,26 @@ struct VectorRows {
   using U = Units<S>;
   using One = arith::UnitRows<S>;
   static void reverse(const uint8_t* s, uint8_t* d, size_t w) {
+    if constexpr (S == 3) return reverse5(s, d, w);
     const size_t N = U::lanes();
     size_t x = 0;
     for (; x + N <= w; x += N) U::store(U::reversed(U::load(s + x * S)), d + (w - x - N) * S);
     for (; x < w; ++x) arith::copyUnit<S>(d + (w - 1 - x) * S, s + x * S);
+  }
+  // RGB888 between separate rows, 5 pixels a step: a 16-byte load holds them, and the 16-byte
+  // store starts one byte early, on the last byte of the pixel that the next step (or the tail)
+  // writes again. Both stay inside the rows: 6 pixels must remain.
+  static void reverse5(const uint8_t* s, uint8_t* d, size_t w) {
+    const hn::FixedTag<uint8_t, 16> d8;
+    alignas(16) static constexpr uint8_t kFive[16] = {0, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2};
+    const auto five = hn::Load(d8, kFive);
+    auto step = [&](size_t x) HWY_ATTR {
+      hn::StoreU(hn::TableLookupBytes(hn::LoadU(d8, s + 3 * x), five), d8, d + 3 * (w - x - 5) - 1);
+    };
+    size_t x = 0;
+    for (; x + 21 <= w; x += 20) step(x), step(x + 5), step(x + 10), step(x + 15);
+    for (; x + 6 <= w; x += 5) step(x);
+    for (; x < w; ++x) arith::copyUnit<3>(d + (w - 1 - x) * 3, s + x * 3);
   }
   static void reverseInPlace(uint8_t* r, size_t w) {
     const size_t N = U::lanes();
