@@ -93,9 +93,9 @@ HWY_AFTER_NAMESPACE();
 
 namespace hbx {
 HWY_EXPORT(BitCount);
+HWY_EXPORT(Hamming);
 // The code compiled for the baseline target (this last pass's namespace).
 namespace baseline = HWY_NAMESPACE;
-HWY_EXPORT(Hamming);
 
 namespace {
 using namespace arith;
