@@ -66,7 +66,7 @@ void MaskedOrS32(const int32_t* s1, const int32_t* s2, uint32_t w, uint32_t h, u
 template <arith::Logic L>
 HWY_INLINE void logicRows(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t s1, const uint8_t* src2, uint32_t s2,
                           uint8_t* dst, uint32_t ds) {
-  const hn::ScalableTag<uint8_t> d;
+  const hn::CappedTag<uint8_t, 32> d;  // frames stream from memory: wider vectors gain nothing
   const size_t N = hn::Lanes(d);
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* ra = src1 + size_t{y} * s1;

@@ -274,10 +274,16 @@ struct VectorRows {
   using One = arith::UnitRows<S>;
   static void reverse(const uint8_t* s, uint8_t* d, size_t w) {
     if constexpr (S == 3) return reverse5(s, d, w);
+    // Destination in ascending order, two vectors a step.
     const size_t N = U::lanes();
     size_t x = 0;
-    for (; x + N <= w; x += N) U::store(U::reversed(U::load(s + x * S)), d + (w - x - N) * S);
-    for (; x < w; ++x) arith::copyUnit<S>(d + (w - 1 - x) * S, s + x * S);
+    for (; x + 2 * N <= w; x += 2 * N) {
+      const auto a = U::load(s + (w - x - N) * S), b = U::load(s + (w - x - 2 * N) * S);
+      U::store(U::reversed(a), d + x * S);
+      U::store(U::reversed(b), d + (x + N) * S);
+    }
+    for (; x + N <= w; x += N) U::store(U::reversed(U::load(s + (w - x - N) * S)), d + x * S);
+    for (; x < w; ++x) arith::copyUnit<S>(d + x * S, s + (w - 1 - x) * S);
   }
   // RGB888 between separate rows, 5 pixels a step: a 16-byte load holds them, and the 16-byte
   // store starts one byte early, on the last byte of the pixel that the next step (or the tail)
