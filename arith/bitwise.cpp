@@ -66,14 +66,17 @@ void MaskedOrS32(const int32_t* s1, const int32_t* s2, uint32_t w, uint32_t h, u
 template <arith::Logic L>
 HWY_INLINE void logicRows(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t s1, const uint8_t* src2, uint32_t s2,
                           uint8_t* dst, uint32_t ds) {
-  const hn::CappedTag<uint8_t, 32> d;  // frames stream from memory: wider vectors gain nothing
+  const hn::ScalableTag<uint8_t> d;
   const size_t N = hn::Lanes(d);
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* ra = src1 + size_t{y} * s1;
-    const uint8_t* rb = L == arith::Logic::kNot ? ra : src2 + size_t{y} * s2;
-    uint8_t* ro = dst + size_t{y} * ds;
+  // Packed planes are one run of w*h bytes.
+  const bool packed = s1 == w && ds == w && (L == arith::Logic::kNot || s2 == w);
+  const size_t n = packed ? size_t{w} * h : w, rows = packed ? 1 : h;
+  for (size_t y = 0; y < rows; ++y) {
+    const uint8_t* ra = src1 + y * s1;
+    const uint8_t* rb = L == arith::Logic::kNot ? ra : src2 + y * s2;
+    uint8_t* ro = dst + y * ds;
     spanRow(
-        w, N,
+        n, N,
         [&](size_t x) HWY_ATTR {
           const auto va = hn::LoadU(d, ra + x);
           if constexpr (L == arith::Logic::kAnd) hn::StoreU(hn::And(va, hn::LoadU(d, rb + x)), d, ro + x);
