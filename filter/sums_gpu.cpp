@@ -1,8 +1,9 @@
 // GPU implementations of the correlation, integral, histogram and statistics rows. Integer
 // arithmetic throughout (statistics: exact integer sums), so every result equals the CPU's.
-#include <cmath>
+#include <vector>
 
 #include "filter/common.h"
+#include "filter/sums.h"
 #include "gpu/gpu.h"
 
 namespace {
@@ -48,4 +49,64 @@ extern "C" void hbxIntegrateImageu8G(const uint8_t* src, uint32_t w, uint32_t h,
       g::download(dst, rowBytes, size_t{h} + 1, dstStride, tab))
     return;
   g::fallBack(hbxIntegrateImageu8G, hbx::slot::hbxIntegrateImageu8, src, w, h, srcStride, dst, dstStride);
+}
+
+namespace {
+
+constexpr char kStatsSource[] = R"CL(
+// One work item per row: the row's counts merged into the table.
+__kernel void histogramRows(__global const uchar* src, __global uint* hist, uint w, uint h) {
+  const uint y = get_global_id(0);
+  if (y >= h) return;
+  uint counts[256];
+  for (int v = 0; v < 256; ++v) counts[v] = 0;
+  for (uint x = 0; x < w; ++x) ++counts[src[(size_t)y * w + x]];
+  for (int v = 0; v < 256; ++v)
+    if (counts[v]) atomic_add(&hist[v], counts[v]);
+}
+// One work item per row: its sum and sum of squares.
+__kernel void sumRows(__global const uchar* src, __global ulong* sums, uint w, uint h) {
+  const uint y = get_global_id(0);
+  if (y >= h) return;
+  ulong s = 0, q = 0;
+  for (uint x = 0; x < w; ++x) {
+    const uint p = src[(size_t)y * w + x];
+    s += p;
+    q += p * p;
+  }
+  sums[2 * y] = s;
+  sums[2 * y + 1] = q;
+}
+)CL";
+
+}  // namespace
+
+extern "C" void hbxImageIntensityHistogramG(const uint8_t* src, uint32_t srcWidth, uint32_t x, uint32_t y,
+                                            uint32_t rectW, uint32_t rectH, uint32_t* histogram) {
+  if (!hbx::filter::rectColumnsInside(srcWidth, x, rectW)) return;
+  uint32_t zero[256] = {};
+  g::Buffer in, hist;
+  if (g::upload(in, src + size_t{y} * srcWidth + x, rectW, rectH, srcWidth) && hist.create(zero, sizeof zero) &&
+      g::run(g::kernel(kStatsSource, "histogramRows"), {rectH}, in, hist, rectW, rectH) &&
+      g::download(histogram, sizeof zero, 1, 0, hist))
+    return;
+  g::fallBack(hbxImageIntensityHistogramG, hbx::slot::hbxImageIntensityHistogram, src, srcWidth, x, y, rectW, rectH,
+              histogram);
+}
+
+extern "C" void hbxImageIntensityStatsG(const uint8_t* src, uint32_t srcWidth, uint32_t x, uint32_t y, uint32_t rectW,
+                                        uint32_t rectH, float* mean, float* variance) {
+  const uint64_t n = uint64_t{rectW} * rectH;
+  if (n < 2 || !hbx::filter::rectColumnsInside(srcWidth, x, rectW)) return;
+  std::vector<uint64_t> sums(2 * size_t{rectH});
+  g::Buffer in, out;
+  if (g::upload(in, src + size_t{y} * srcWidth + x, rectW, rectH, srcWidth) && out.create(8 * sums.size()) &&
+      g::run(g::kernel(kStatsSource, "sumRows"), {rectH}, in, out, rectW, rectH) &&
+      g::download(sums.data(), 8 * sums.size(), 1, 0, out)) {
+    uint64_t s = 0, q = 0;
+    for (uint32_t r = 0; r < rectH; ++r) s += sums[2 * r], q += sums[2 * r + 1];
+    return hbx::filter::statsFromSums(s, q, n, mean, variance);
+  }
+  g::fallBack(hbxImageIntensityStatsG, hbx::slot::hbxImageIntensityStats, src, srcWidth, x, y, rectW, rectH, mean,
+              variance);
 }

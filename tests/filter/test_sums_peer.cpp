@@ -38,4 +38,58 @@ TEST(SumsPeer, IntegralsEqualOpenCV) {
   expectImage(b, [&](int x, int y) { return static_cast<uint32_t>(pq.at<int32_t>(y, x)); }, "patch sqsum");
 }
 
+TEST(SumsPeer, HistogramsAndStatisticsAgreeWithOpenCV) {
+  hbxtest::buildAllLevels();
+  Image<uint8_t> s(640, 120, 8, 0);
+  randomize(s, 2);
+  const cv::Rect r(13, 9, 600, 100);
+  const cv::Mat roi = view(s)(r);
+  cv::Mat hist;
+  const int channels = 0, size = 256;
+  const float range[] = {0, 256};
+  const float* ranges = range;
+  cv::calcHist(&roi, 1, &channels, cv::Mat(), hist, 1, &size, &ranges);
+  cv::Scalar mean, sd;
+  cv::meanStdDev(roi, mean, sd);
+  const double n = double(r.width) * r.height;
+  for (int level : {0, 1, 3}) {
+    hbxtest::setLevel(hbx::slot::hbxImageIntensityHistogram, level);
+    hbxtest::setLevel(hbx::slot::hbxImageIntensityStats, level);
+    Image<uint32_t> h(256, 1);
+    hbxImageIntensityHistogram(s.data(), s.stride(), r.x, r.y, r.width, r.height, h.data());
+    expectImage(h, [&](int v, int) { return static_cast<uint32_t>(hist.at<float>(v)); }, "calcHist");
+    float m = 0, v = 0;
+    hbxImageIntensityStats(s.data(), s.stride(), r.x, r.y, r.width, r.height, &m, &v);
+    EXPECT_NEAR(m, mean[0], 1e-5 * mean[0]);
+    EXPECT_NEAR(v, sd[0] * sd[0] * n / (n - 1), 1e-5 * v) << "sample variance";
+  }
+  // Spatial cells of 256 bins are calcHist of each cell.
+  Image<uint32_t> grid(256 * 6, 1);
+  hbxImageSpatialHistogramu8(s.data(), 640, 120, s.stride(), 32, 3, 2, grid.data());
+  for (int cy = 0; cy < 2; ++cy)
+    for (int cx = 0; cx < 3; ++cx) {
+      const cv::Mat cell = view(s)(cv::Rect(cx * 640 / 3, cy * 60, (cx + 1) * 640 / 3 - cx * 640 / 3, 60));
+      const int bins = 32;
+      cv::Mat ch;
+      cv::calcHist(&cell, 1, &channels, cv::Mat(), ch, 1, &bins, &ranges);
+      for (int b = 0; b < 32; ++b) ASSERT_EQ(grid.at((cy * 3 + cx) * 32 + b, 0), ch.at<float>(b)) << cx << " " << cy;
+    }
+}
+
+TEST(SumsPeer, EqualizationEqualsOpenCV) {
+  hbxtest::buildAllLevels();
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    Image<uint8_t> s(333, 77, 3, 1), d(333, 77);
+    randomize(s, seed);
+    s.fill([&](uint32_t x, uint32_t y) { return static_cast<uint8_t>(seed * 20 + s.at(x, y) % (50 * seed)); });
+    cv::Mat want;
+    cv::equalizeHist(view(s), want);
+    for (int level : {0, 1}) {
+      hbxtest::setLevel(hbx::slot::hbxImageHistogramEqualizeu8, level);
+      hbxImageHistogramEqualizeu8(s.data(), 333, 77, s.stride(), d.data(), 0);
+      expectImage(d, [&](int x, int y) { return want.at<uint8_t>(y, x); }, "equalizeHist");
+    }
+  }
+}
+
 }  // namespace
