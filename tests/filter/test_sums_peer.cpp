@@ -1,6 +1,8 @@
 // Integrals, histograms, statistics and moments against OpenCV.
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
+
 #include "tests/filter/sums_test.h"
 
 namespace {
@@ -88,6 +90,36 @@ TEST(SumsPeer, EqualizationEqualsOpenCV) {
       hbxtest::setLevel(hbx::slot::hbxImageHistogramEqualizeu8, level);
       hbxImageHistogramEqualizeu8(s.data(), 333, 77, s.stride(), d.data(), 0);
       expectImage(d, [&](int x, int y) { return want.at<uint8_t>(y, x); }, "equalizeHist");
+    }
+  }
+}
+
+void expectMoments(const hbxMoments& m, const cv::Moments& w, const char* what) {
+  const double* a = &m.m00;
+  const double* b = &w.m00;  // cv::Moments holds the same 24 values in the same order
+  for (int k = 0; k < 24; ++k) EXPECT_NEAR(a[k], b[k], 1e-9 * std::fabs(b[k]) + 1e-12) << what << " value " << k;
+}
+
+TEST(SumsPeer, MomentsAgreeWithOpenCV) {
+  hbxtest::buildAllLevels();
+  Image<uint8_t> s(203, 111, 5, 0);
+  randomize(s, 6);
+  Image<int32_t> t(70, 50);
+  t.fill([&](uint32_t x, uint32_t y) { return static_cast<int32_t>(s.at(x, y)) * 1000 - 90000; });
+  cv::Mat t64;
+  cv::Mat(50, 70, CV_32S, t.data()).convertTo(t64, CV_64F);
+  Image<float> f(70, 50);
+  f.fill([&](uint32_t x, uint32_t y) { return s.at(x, y) / 7.0f - 3.0f; });
+  for (bool vectorKernels : {false, true}) {
+    vectorKernels ? uVHelper() : uCHelper();
+    for (int binary : {0, 1}) {
+      hbxMoments m;
+      hbxImageMomentsu8(s.data(), 203, 111, s.stride(), &m, binary);
+      expectMoments(m, cv::moments(view(s), binary), "u8");
+      hbxImageMomentss32(t.data(), 70, 50, 0, &m, binary);
+      expectMoments(m, cv::moments(t64, binary), "s32 as CV_64F");
+      hbxImageMomentsf32(f.data(), 70, 50, 0, &m, binary);
+      expectMoments(m, cv::moments(cv::Mat(50, 70, CV_32F, f.data()), binary), "f32");
     }
   }
 }
