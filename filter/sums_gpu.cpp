@@ -110,3 +110,29 @@ extern "C" void hbxImageIntensityStatsG(const uint8_t* src, uint32_t srcWidth, u
   g::fallBack(hbxImageIntensityStatsG, hbx::slot::hbxImageIntensityStats, src, srcWidth, x, y, rectW, rectH, mean,
               variance);
 }
+
+namespace {
+
+constexpr char kCorrSource[] = R"CL(
+// 3x3 correlation with signed 8-bit taps, border replicated, the exact sum saturated to 8 bits.
+__kernel void corr3x3(__global const uchar* src, __global uchar* dst, uint w, uint h, __global const char* k) {
+  const int x = get_global_id(0), y = get_global_id(1);
+  if (x >= (int)w || y >= (int)h) return;
+  int s = 0;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i)
+      s += k[j * 3 + i] * src[clamp(y + j - 1, 0, (int)h - 1) * w + clamp(x + i - 1, 0, (int)w - 1)];
+  dst[y * w + x] = (uchar)clamp(s, 0, 255);
+}
+)CL";
+
+}  // namespace
+
+extern "C" void hbxFilterCorr3x3s8G(const int8_t* kernel, const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                    uint8_t* dst, uint32_t dstStride) {
+  g::Buffer in, out, taps;
+  if (g::upload(in, src, w, h, srcStride) && out.create(size_t{w} * h) && taps.create(kernel, 9, CL_MEM_READ_ONLY) &&
+      g::run(g::kernel(kCorrSource, "corr3x3"), {w, h}, in, out, w, h, taps) && g::download(dst, w, h, dstStride, out))
+    return;
+  g::fallBack(hbxFilterCorr3x3s8G, hbx::slot::hbxFilterCorr3x3s8, kernel, src, w, h, srcStride, dst, dstStride);
+}
