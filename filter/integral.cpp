@@ -13,46 +13,41 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Running sums of one row, eight pixels a step in 128-bit vectors (the same code on every
-// target): the in-vector prefix by lane shifts, then the carry of the pixels before. out[i] =
-// above[i] (0 without a row above) + carry + s[0] + ... + s[i]; returns the new carry.
+// Running sums of one row, a full vector of 32-bit lanes a step: the prefix inside each
+// 128-bit block by lane shifts, then the totals of the blocks before (moved up a block at a
+// time by table lookups), then the carry of the vectors before. out[i] = above[i] (0 without
+// a row above) + carry + s[0] + ... + s[i]; returns the new carry.
 template <bool Square>
 uint32_t RowSum32(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* out, uint32_t carry) {
-  const hn::FixedTag<uint8_t, 8> d8;
-  const hn::FixedTag<uint16_t, 8> d16;
-  const hn::FixedTag<uint16_t, 4> dh;
-  const hn::FixedTag<uint32_t, 4> d32;
-  auto c = hn::Set(d32, carry);
+  const hn::ScalableTag<uint32_t> d;
+  const hn::Rebind<uint8_t, decltype(d)> d8;
+  const size_t N = hn::Lanes(d);
+  constexpr size_t kMax = HWY_MAX_BYTES / 4;
+  HWY_ALIGN int32_t shift[4][kMax];  // lane i takes lane i - 4 * 2^k (shifts of 1, 2, 4, 8 blocks)
+  HWY_ALIGN int32_t last[kMax];
+  size_t steps = 0;
+  for (size_t sh = 4; sh < N && steps < 4; sh *= 2, ++steps)
+    for (size_t i = 0; i < N; ++i) shift[steps][i] = static_cast<int32_t>(i >= sh ? i - sh : 0);
+  for (size_t i = 0; i < N; ++i) last[i] = static_cast<int32_t>(N - 1);
+  auto c = hn::Set(d, carry);
   size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    auto v = hn::PromoteTo(d16, hn::LoadU(d8, s + i));
-    hn::Vec<decltype(d32)> lo, hi;
-    if constexpr (Square) {
-      v = hn::Mul(v, v);  // 255^2 fits 16 bits
-      lo = hn::PromoteTo(d32, hn::LowerHalf(dh, v));
-      hi = hn::PromoteTo(d32, hn::UpperHalf(dh, v));
-      lo = hn::Add(lo, hn::ShiftLeftLanes<1>(d32, lo));
-      hi = hn::Add(hi, hn::ShiftLeftLanes<1>(d32, hi));
-      lo = hn::Add(lo, hn::ShiftLeftLanes<2>(d32, lo));
-      hi = hn::Add(hi, hn::ShiftLeftLanes<2>(d32, hi));
-      hi = hn::Add(hi, hn::Broadcast<3>(lo));
-    } else {
-      v = hn::Add(v, hn::ShiftLeftLanes<1>(d16, v));
-      v = hn::Add(v, hn::ShiftLeftLanes<2>(d16, v));
-      v = hn::Add(v, hn::ShiftLeftLanes<4>(d16, v));
-      lo = hn::PromoteTo(d32, hn::LowerHalf(dh, v));
-      hi = hn::PromoteTo(d32, hn::UpperHalf(dh, v));
+  for (; i + N <= n; i += N) {
+    auto v = hn::PromoteTo(d, hn::LoadU(d8, s + i));
+    if constexpr (Square) v = hn::Mul(v, v);
+    v = hn::Add(v, hn::ShiftLeftLanes<1>(d, v));
+    v = hn::Add(v, hn::ShiftLeftLanes<2>(d, v));
+    if (steps) {
+      const auto blockTotal = hn::Broadcast<3>(v);
+      auto t = blockTotal;
+      for (size_t k = 0, sh = 4; k < steps; ++k, sh *= 2)
+        t = hn::Add(t, hn::IfThenZeroElse(hn::FirstN(d, sh), hn::TableLookupLanes(t, hn::SetTableIndices(d, shift[k]))));
+      v = hn::Add(v, hn::Sub(t, blockTotal));
     }
-    const auto total = hn::Broadcast<3>(hi);
-    lo = hn::Add(lo, c);
-    hi = hn::Add(hi, c);
+    const auto total = hn::TableLookupLanes(v, hn::SetTableIndices(d, last));
+    v = hn::Add(v, c);
     c = hn::Add(c, total);
-    if (above) {
-      lo = hn::Add(lo, hn::LoadU(d32, above + i));
-      hi = hn::Add(hi, hn::LoadU(d32, above + i + 4));
-    }
-    hn::StoreU(lo, d32, out + i);
-    hn::StoreU(hi, d32, out + i + 4);
+    if (above) v = hn::Add(v, hn::LoadU(d, above + i));
+    hn::StoreU(v, d, out + i);
   }
   carry = hn::GetLane(c);
   for (; i < n; ++i) {

@@ -22,32 +22,43 @@ HWY_INLINE void AddRow(const A r[4], A y, A* m) {
   m[6] += r[3], m[7] += y * r[2], m[8] += y * y * r[1], m[9] += y * y * y * r[0];
 }
 
-// 8-bit tiles: x^k p summed in u32 lanes (at most 32 terms of 31^3 * 255 a row).
+// 8-bit tiles without a multiply per pixel: down each column four repeated running sums,
+// T0 += p, T1 += T0, T2 += T1, T3 += T2, so that with u = h - 1 - y, T_k = sum C(u + k, k) p
+// (at most 32 * C(34, 3) * 255, well inside 32 bits). Those give the column sums of u^j p and
+// of y^j p, which the columns' powers of x weight once per tile.
 void TileU8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t stride, uint32_t binary, int64_t* m) {
   const hn::ScalableTag<uint32_t> d;
   const hn::Rebind<uint8_t, decltype(d)> d8;
   const size_t N = hn::Lanes(d);
+  HWY_ALIGN uint32_t T[4][32 + HWY_MAX_BYTES / 4] = {};
+  for (size_t x0 = 0; x0 < w; x0 += N) {
+    const size_t n = std::min(N, w - x0);
+    if (n == N) {
+      auto t0 = hn::Zero(d), t1 = t0, t2 = t0, t3 = t0;
+      for (uint32_t y = 0; y < h; ++y) {
+        auto p = hn::PromoteTo(d, hn::LoadU(d8, src + static_cast<size_t>(y) * stride + x0));
+        if (binary) p = hn::Min(p, hn::Set(d, 1));
+        t0 = hn::Add(t0, p), t1 = hn::Add(t1, t0), t2 = hn::Add(t2, t1), t3 = hn::Add(t3, t2);
+      }
+      hn::StoreU(t0, d, T[0] + x0), hn::StoreU(t1, d, T[1] + x0), hn::StoreU(t2, d, T[2] + x0), hn::StoreU(t3, d, T[3] + x0);
+      continue;
+    }
+    for (size_t x = x0; x < w; ++x)
+      for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t v = src[static_cast<size_t>(y) * stride + x];
+        T[0][x] += binary ? v != 0 : v, T[1][x] += T[0][x], T[2][x] += T[1][x], T[3][x] += T[2][x];
+      }
+  }
   for (int k = 0; k < 10; ++k) m[k] = 0;
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* row = src + static_cast<size_t>(y) * stride;
-    auto a0 = hn::Zero(d), a1 = a0, a2 = a0, a3 = a0;
-    size_t x = 0;
-    for (; x + N <= w; x += N) {
-      auto p = hn::PromoteTo(d, hn::LoadU(d8, row + x));
-      if (binary) p = hn::Min(p, hn::Set(d, 1));
-      const auto xs = hn::Iota(d, static_cast<uint32_t>(x));
-      const auto p1 = hn::Mul(p, xs), p2 = hn::Mul(p1, xs), p3 = hn::Mul(p2, xs);
-      a0 = hn::Add(a0, p), a1 = hn::Add(a1, p1), a2 = hn::Add(a2, p2), a3 = hn::Add(a3, p3);
-    }
-    int64_t r[4] = {static_cast<int64_t>(hn::GetLane(hn::SumOfLanes(d, a0))),
-                    static_cast<int64_t>(hn::GetLane(hn::SumOfLanes(d, a1))),
-                    static_cast<int64_t>(hn::GetLane(hn::SumOfLanes(d, a2))),
-                    static_cast<int64_t>(hn::GetLane(hn::SumOfLanes(d, a3)))};
-    for (; x < w; ++x) {
-      const int64_t p = binary ? row[x] != 0 : row[x], xx = static_cast<int64_t>(x);
-      r[0] += p, r[1] += xx * p, r[2] += xx * xx * p, r[3] += xx * xx * xx * p;
-    }
-    AddRow<int64_t>(r, y, m);
+  const int64_t H = int64_t{h} - 1;
+  for (uint32_t x = 0; x < w; ++x) {
+    const int64_t u0 = T[0][x], u1 = int64_t{T[1][x]} - u0, u2 = 2 * int64_t{T[2][x]} - 3 * u1 - 2 * u0;
+    const int64_t u3 = 6 * int64_t{T[3][x]} - 6 * u2 - 11 * u1 - 6 * u0;
+    const int64_t y0 = u0, y1 = H * u0 - u1, y2 = H * H * u0 - 2 * H * u1 + u2;
+    const int64_t y3 = H * H * H * u0 - 3 * H * H * u1 + 3 * H * u2 - u3;
+    const int64_t xx = x, x2 = xx * xx;
+    m[0] += y0, m[1] += xx * y0, m[2] += y1, m[3] += x2 * y0, m[4] += xx * y1;
+    m[5] += y2, m[6] += x2 * xx * y0, m[7] += x2 * y1, m[8] += xx * y2, m[9] += y3;
   }
 }
 
