@@ -7,6 +7,8 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include <cstring>
+
 #include "filter/common.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -40,6 +42,25 @@ void CorrRowF32(const float* const* rows, size_t nRows, const float* taps, size_
   CorrRowT(rows, nRows, taps, M, w, acc);
 }
 
+// out[i] = in[i] widened to T.
+template <class S, class T>
+void WidenT(const S* in, size_t n, T* out) {
+  const hn::ScalableTag<T> d;
+  const hn::Rebind<S, decltype(d)> ds;
+  const size_t N = hn::Lanes(d);
+  size_t i = 0;
+  for (; i + N <= n; i += N) {
+    if constexpr (std::is_floating_point_v<T>)
+      hn::StoreU(hn::ConvertTo(d, hn::PromoteTo(hn::Rebind<int32_t, decltype(d)>(), hn::LoadU(ds, in + i))), d, out + i);
+    else
+      hn::StoreU(hn::PromoteTo(d, hn::LoadU(ds, in + i)), d, out + i);
+  }
+  for (; i < n; ++i) out[i] = static_cast<T>(in[i]);
+}
+void WidenU8(const uint8_t* in, size_t n, int32_t* out) { WidenT(in, n, out); }
+void WidenS16(const int16_t* in, size_t n, int32_t* out) { WidenT(in, n, out); }
+void WidenU8F(const uint8_t* in, size_t n, float* out) { WidenT(in, n, out); }
+
 // out[x] = the rounding shift of acc[x], saturated to T (int32_t: to the 16-bit range).
 template <class T>
 void EmitT(const int32_t* acc, size_t w, int shift, T* out) {
@@ -67,6 +88,76 @@ void EmitT(const int32_t* acc, size_t w, int shift, T* out) {
 void EmitU8(const int32_t* acc, size_t w, int shift, uint8_t* out) { EmitT(acc, w, shift, out); }
 void EmitS16(const int32_t* acc, size_t w, int shift, int16_t* out) { EmitT(acc, w, shift, out); }
 void EmitS16Wide(const int32_t* acc, size_t w, int shift, int32_t* out) { EmitT(acc, w, shift, out); }
+
+// 16-bit separable passes with pairwise widening multiply-adds: taps go in pairs
+// (k[i], k[i+1]) (an odd count padded with a zero tap), each 32-bit lane adding two products.
+// Lanes come out grouped by 128-bit block (four outputs from the even or lower lanes, four
+// from the odd or upper ones), so each vector's results are stored block by block.
+template <class D32>
+HWY_INLINE void StoreByBlocks(D32 d, hn::Vec<D32> lo, hn::Vec<D32> hi, int32_t* out) {
+  const size_t N = hn::Lanes(d);
+  HWY_ALIGN int32_t a[HWY_MAX_BYTES / 4], b[HWY_MAX_BYTES / 4];
+  hn::Store(lo, d, a);
+  hn::Store(hi, d, b);
+  for (size_t k = 0; k < N; k += 4) {
+    std::memcpy(out + 2 * k, a + k, 16);
+    std::memcpy(out + 2 * k + 4, b + k, 16);
+  }
+}
+template <class D16>
+HWY_INLINE hn::Vec<D16> TapPair(D16 d16, const int16_t* taps, size_t K, size_t i) {
+  const hn::RepartitionToWide<D16> d32;
+  const uint32_t a = static_cast<uint16_t>(taps[i]), b = i + 1 < K ? static_cast<uint16_t>(taps[i + 1]) : 0;
+  return hn::BitCast(d16, hn::Set(d32, static_cast<int32_t>(a | (b << 16))));
+}
+
+// acc[x] = sum k[i] * ext[x + i] for x < w; ext holds w + K entries (one beyond the taps' reach).
+void RowPassS16(const int16_t* ext, size_t w, const int16_t* taps, size_t K, int32_t* acc) {
+  const hn::ScalableTag<int16_t> d16;
+  const hn::RepartitionToWide<decltype(d16)> d32;
+  const size_t N = hn::Lanes(d16);
+  auto vec = [&](size_t x) {
+    auto e = hn::Zero(d32), e1 = e, o = e, o1 = e;
+    for (size_t i = 0; i < K; i += 2) {
+      const auto k = TapPair(d16, taps, K, i);
+      e = hn::ReorderWidenMulAccumulate(d32, hn::LoadU(d16, ext + x + i), k, e, e1);
+      o = hn::ReorderWidenMulAccumulate(d32, hn::LoadU(d16, ext + x + i + 1), k, o, o1);
+    }
+    e = hn::RearrangeToOddPlusEven(e, e1);
+    o = hn::RearrangeToOddPlusEven(o, o1);
+    StoreByBlocks(d32, hn::InterleaveLower(d32, e, o), hn::InterleaveUpper(d32, e, o), acc + x);
+  };
+  if (w >= N) return ForVectors(w, N, vec);
+  for (size_t x = 0; x < w; ++x) {
+    uint32_t t = 0;
+    for (size_t i = 0; i < K; ++i) t += static_cast<uint32_t>(int32_t{taps[i]} * ext[x + i]);
+    acc[x] = static_cast<int32_t>(t);
+  }
+}
+
+// acc[x] = sum k[j] * rows[j][x] for x < w.
+void ColPassS16(const int16_t* const* rows, size_t K, const int16_t* taps, size_t w, int32_t* acc) {
+  const hn::ScalableTag<int16_t> d16;
+  const hn::RepartitionToWide<decltype(d16)> d32;
+  const size_t N = hn::Lanes(d16);
+  auto vec = [&](size_t x) {
+    auto l = hn::Zero(d32), l1 = l, u = l, u1 = l;
+    for (size_t j = 0; j < K; j += 2) {
+      const auto k = TapPair(d16, taps, K, j);
+      const auto r0 = hn::LoadU(d16, rows[j] + x);
+      const auto r1 = j + 1 < K ? hn::LoadU(d16, rows[j + 1] + x) : hn::Zero(d16);
+      l = hn::ReorderWidenMulAccumulate(d32, hn::InterleaveLower(d16, r0, r1), k, l, l1);
+      u = hn::ReorderWidenMulAccumulate(d32, hn::InterleaveUpper(d16, r0, r1), k, u, u1);
+    }
+    StoreByBlocks(d32, hn::RearrangeToOddPlusEven(l, l1), hn::RearrangeToOddPlusEven(u, u1), acc + x);
+  };
+  if (w >= N) return ForVectors(w, N, vec);
+  for (size_t x = 0; x < w; ++x) {
+    uint32_t t = 0;
+    for (size_t j = 0; j < K; ++j) t += static_cast<uint32_t>(int32_t{taps[j]} * rows[j][x]);
+    acc[x] = static_cast<int32_t>(t);
+  }
+}
 
 // One output row of the valid-region convolution: 64-bit sums of the even and of the odd lanes
 // (products of 32-bit lanes), saturated to 32 bits and interleaved back.
@@ -121,6 +212,11 @@ HWY_EXPORT(EmitU8);
 HWY_EXPORT(EmitS16);
 HWY_EXPORT(EmitS16Wide);
 HWY_EXPORT(ConvValidRow);
+HWY_EXPORT(WidenU8);
+HWY_EXPORT(WidenS16);
+HWY_EXPORT(WidenU8F);
+HWY_EXPORT(RowPassS16);
+HWY_EXPORT(ColPassS16);
 }  // namespace hbx
 
 namespace {
@@ -256,12 +352,19 @@ void widenRow(const S* src, uint32_t w, uint32_t ss, uint32_t M, int64_t r, uint
     return;
   }
   const S* row = rowOf(src, ss, r);
-  for (int64_t i = 0; i < len; ++i) {
-    const int64_t x = i - ax;
-    if (x >= 0 && x < w) out[i] = static_cast<T>(row[x]);
-    else if (border == HBX_BORDER_REPLICATE) out[i] = static_cast<T>(row[clampIndex(x, w)]);
-    else out[i] = border == HBX_BORDER_CONSTANT ? static_cast<T>(value) : T{0};
-  }
+  auto outside = [&](int64_t x) {
+    if (border == HBX_BORDER_REPLICATE) return static_cast<T>(row[clampIndex(x, w)]);
+    return border == HBX_BORDER_CONSTANT ? static_cast<T>(value) : T{0};
+  };
+  const int64_t before = std::min<int64_t>(ax, len);
+  for (int64_t i = 0; i < before; ++i) out[i] = outside(i - ax);
+  if constexpr (std::is_same_v<T, float>)
+    HWY_DYNAMIC_DISPATCH(hbx::WidenU8F)(row, w, out + ax);
+  else if constexpr (std::is_same_v<S, uint8_t>)
+    HWY_DYNAMIC_DISPATCH(hbx::WidenU8)(row, w, out + ax);
+  else
+    HWY_DYNAMIC_DISPATCH(hbx::WidenS16)(row, w, out + ax);
+  for (int64_t i = ax + w; i < len; ++i) out[i] = outside(i - ax);
 }
 
 // The M x N filter of a source through the ring, each output row handed to emit(y, acc).
@@ -338,8 +441,7 @@ bool vecSeparable(const S* src, uint32_t w, uint32_t h, uint32_t ss, const int16
     const int32_t* p = line.data();
     HWY_DYNAMIC_DISPATCH(hbx::CorrRowI32)(&p, 1, tx.data(), M, w, acc.data());
     HWY_DYNAMIC_DISPATCH(hbx::EmitS16Wide)(acc.data(), w, shiftX, out);
-    if (tmp && r >= 0)
-      for (uint32_t x = 0; x < w; ++x) tmp[static_cast<size_t>(r) * w + x] = static_cast<int16_t>(out[x]);
+    if (tmp && r >= 0) HWY_DYNAMIC_DISPATCH(hbx::EmitS16)(out, w, 0, tmp + static_cast<size_t>(r) * w);
   };
   // IN_IMAGE leaves outside rows out: a row of zeros contributes nothing.
   Ring<int32_t> ring;
@@ -369,14 +471,39 @@ bool vecSeparable(const S* src, uint32_t w, uint32_t h, uint32_t ss, const int16
 void noMemory(const char* what) { hbx::plainLine(what); }
 
 // The fixed-size and N-tap separable correlations of 16-bit images: replicated border, Q14.
+// The vector form: the row pass of every row into tmp through a bordered copy of the row,
+// then the column pass over tmp's rows (clamped).
 void sepS16(bool vector, const int16_t* k, uint32_t K, const int16_t* src, uint32_t w, uint32_t h, uint32_t ss,
             int16_t* tmp, int16_t* dst, uint32_t ds) {
   if (!vector) {
     refSeparable(src, w, h, ss, k, K, kSepShift, k, K, kSepShift, false, HBX_BORDER_REPLICATE, 0, tmp, dst, ds);
     return;
   }
-  if (!vecSeparable(src, w, h, ss, k, K, kSepShift, k, K, kSepShift, false, HBX_BORDER_REPLICATE, 0, tmp, dst, ds))
-    noMemory("separable correlation: no memory for the working rows");
+  std::vector<int16_t> ext;
+  std::vector<int32_t> acc;
+  std::vector<const int16_t*> rows;
+  try {
+    ext.resize(size_t{w} + K + 1);
+    acc.resize(w);
+    rows.resize(K);
+  } catch (const std::bad_alloc&) {
+    return noMemory("separable correlation: no memory for the working rows");
+  }
+  const int64_t a = K / 2;
+  for (uint32_t y = 0; y < h; ++y) {
+    const int16_t* row = rowOf(src, ss, y);
+    // Bordered copy: a taps of the first pixel, the row, then the last pixel.
+    for (int64_t i = 0; i < std::min<int64_t>(a, int64_t{w} + K); ++i) ext[static_cast<size_t>(i)] = row[0];
+    if (a < int64_t{w} + K) std::memcpy(ext.data() + a, row, 2 * size_t{w});
+    for (int64_t i = a + w; i < int64_t{w} + K; ++i) ext[static_cast<size_t>(i)] = row[w - 1];
+    HWY_DYNAMIC_DISPATCH(hbx::RowPassS16)(ext.data(), w, k, K, acc.data());
+    HWY_DYNAMIC_DISPATCH(hbx::EmitS16)(acc.data(), w, kSepShift, tmp + size_t{y} * w);
+  }
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t j = 0; j < K; ++j) rows[j] = tmp + static_cast<size_t>(clampIndex(int64_t{y} + j - a, h)) * w;
+    HWY_DYNAMIC_DISPATCH(hbx::ColPassS16)(rows.data(), K, k, w, acc.data());
+    HWY_DYNAMIC_DISPATCH(hbx::EmitS16)(acc.data(), w, kSepShift, rowOf(dst, ds, y));
+  }
 }
 
 }  // namespace
