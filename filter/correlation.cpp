@@ -367,13 +367,13 @@ void widenRow(const S* src, uint32_t w, uint32_t ss, uint32_t M, int64_t r, uint
   for (int64_t i = ax + w; i < len; ++i) out[i] = outside(i - ax);
 }
 
-// The M x N filter of a source through the ring, each output row handed to emit(y, acc).
-template <class S, class T, class Emit>
-bool engine(const S* src, uint32_t w, uint32_t h, uint32_t ss, const T* taps, uint32_t M, uint32_t N, uint32_t border,
-            uint8_t value, const Emit& emit) {
-  const size_t len = size_t{w} + M - 1;
+// Output rows through a ring of N rows of len entries that build(r, out) fills (r = -1: the
+// row standing for those outside the image): row y is the M-tap weighted sum of ring rows
+// y - N/2 .. y + N - 1 - N/2, handed to emit(y, acc). False when memory cannot be had.
+template <class T, class Build, class Emit>
+bool throughRing(uint32_t w, uint32_t h, uint32_t N, size_t len, uint32_t border, const T* taps, uint32_t M,
+                 const Build& build, const Emit& emit) {
   Ring<T> ring;
-  auto build = [&](int64_t r, T* out) { widenRow(src, w, ss, M, r, border, value, out); };
   std::vector<const T*> rows;
   std::vector<T> acc;
   try {
@@ -392,6 +392,14 @@ bool engine(const S* src, uint32_t w, uint32_t h, uint32_t ss, const T* taps, ui
     emit(y, acc.data());
   }
   return true;
+}
+
+// The M x N filter of a source: its rows widened and bordered in the ring.
+template <class S, class T, class Emit>
+bool engine(const S* src, uint32_t w, uint32_t h, uint32_t ss, const T* taps, uint32_t M, uint32_t N, uint32_t border,
+            uint8_t value, const Emit& emit) {
+  auto build = [&](int64_t r, T* out) { widenRow(src, w, ss, M, r, border, value, out); };
+  return throughRing(w, h, N, size_t{w} + M - 1, border, taps, M, build, emit);
 }
 
 // Taps widened to 32 bits, flipped for convolution; false when they cannot be had.
@@ -421,12 +429,12 @@ bool vecFilter(const S* src, uint32_t w, uint32_t h, uint32_t ss, const K* k, ui
                 [&](uint32_t y, const int32_t* acc) { emitRow(acc, w, shift, rowOf(dst, ds, y)); });
 }
 
-// Separable through two engines: the row pass of each source row fills the ring of the column
-// pass (16-bit values in 32-bit lanes); `tmp` (w x h, stride 2w) receives the row pass when given.
+// Separable: the row pass of each source row fills the ring of the column pass (16-bit values
+// in 32-bit lanes).
 template <class S>
 bool vecSeparable(const S* src, uint32_t w, uint32_t h, uint32_t ss, const int16_t* kx, uint32_t M, int shiftX,
-                  const int16_t* ky, uint32_t N, int shiftY, bool flip, uint32_t border, uint8_t value, int16_t* tmp,
-                  int16_t* dst, uint32_t ds) {
+                  const int16_t* ky, uint32_t N, int shiftY, bool flip, uint32_t border, uint8_t value, int16_t* dst,
+                  uint32_t ds) {
   std::vector<int32_t> tx, ty, line, acc;
   try {
     line.resize(size_t{w} + M - 1);
@@ -441,31 +449,17 @@ bool vecSeparable(const S* src, uint32_t w, uint32_t h, uint32_t ss, const int16
     const int32_t* p = line.data();
     HWY_DYNAMIC_DISPATCH(hbx::CorrRowI32)(&p, 1, tx.data(), M, w, acc.data());
     HWY_DYNAMIC_DISPATCH(hbx::EmitS16Wide)(acc.data(), w, shiftX, out);
-    if (tmp && r >= 0) HWY_DYNAMIC_DISPATCH(hbx::EmitS16)(out, w, 0, tmp + static_cast<size_t>(r) * w);
   };
   // IN_IMAGE leaves outside rows out: a row of zeros contributes nothing.
-  Ring<int32_t> ring;
   auto build = [&](int64_t r, int32_t* out) {
     if (r < 0 && border == HBX_BORDER_IN_IMAGE)
       std::fill(out, out + w, 0);
     else
       rowPass(r, out);
   };
-  std::vector<const int32_t*> rows;
-  std::vector<int32_t> out;
-  try {
-    rows.resize(N);
-    out.resize(w);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  if (!ring.init(h, N, w, border, build)) return false;
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t j = 0; j < N; ++j) rows[j] = ring.row(int64_t{y} + j - N / 2, build);
-    HWY_DYNAMIC_DISPATCH(hbx::CorrRowI32)(rows.data(), N, ty.data(), 1, w, out.data());
-    HWY_DYNAMIC_DISPATCH(hbx::EmitS16)(out.data(), w, shiftY, rowOf(dst, ds, y));
-  }
-  return true;
+  return throughRing(w, h, N, w, border, ty.data(), 1, build, [&](uint32_t y, const int32_t* sums) {
+    HWY_DYNAMIC_DISPATCH(hbx::EmitS16)(sums, w, shiftY, rowOf(dst, ds, y));
+  });
 }
 
 void noMemory(const char* what) { hbx::plainLine(what); }
@@ -600,36 +594,25 @@ hbxStatus sepMxN(bool vector, const int16_t* kx, uint32_t M, const int16_t* ky, 
       }
     return HBX_OK;
   }
-  std::vector<int32_t> tx, ty, line, acc;
+  std::vector<int32_t> tx, ty, line;
   try {
     line.resize(size_t{w} + M - 1);
-    acc.resize(w);
   } catch (const std::bad_alloc&) {
     noMemory("separable correlation: no memory for the working rows");
     return HBX_BAD_ARGUMENT;
   }
   if (!widenTaps(kx, M, 1, false, tx) || !widenTaps(ky, 1, N, false, ty)) return HBX_BAD_ARGUMENT;
-  // The column pass runs over the ring of row sums: an engine whose "source" rows are those sums.
-  Ring<int32_t> ring;
+  // The column pass runs over a ring of the rows' sums.
   auto build = [&](int64_t r, int32_t* out) {
     widenRow(src, w, ss, M, r, HBX_BORDER_REPLICATE, 0, line.data());
     const int32_t* p = line.data();
     HWY_DYNAMIC_DISPATCH(hbx::CorrRowI32)(&p, 1, tx.data(), M, w, out);
   };
-  std::vector<const int32_t*> rows;
-  try {
-    rows.resize(N);
-  } catch (const std::bad_alloc&) {
-    return HBX_BAD_ARGUMENT;
-  }
-  if (!ring.init(h, N, w, HBX_BORDER_REPLICATE, build)) {
+  if (!throughRing(w, h, N, w, HBX_BORDER_REPLICATE, ty.data(), 1, build, [&](uint32_t y, const int32_t* sums) {
+        HWY_DYNAMIC_DISPATCH(hbx::EmitU8)(sums, w, shift, dst + static_cast<size_t>(y) * ds);
+      })) {
     noMemory("separable correlation: no memory for the working rows");
     return HBX_BAD_ARGUMENT;
-  }
-  for (uint32_t y = 0; y < h; ++y) {
-    for (uint32_t j = 0; j < N; ++j) rows[j] = ring.row(int64_t{y} + j - N / 2, build);
-    HWY_DYNAMIC_DISPATCH(hbx::CorrRowI32)(rows.data(), N, ty.data(), 1, w, acc.data());
-    HWY_DYNAMIC_DISPATCH(hbx::EmitU8)(acc.data(), w, shift, dst + static_cast<size_t>(y) * ds);
   }
   return HBX_OK;
 }
@@ -649,8 +632,7 @@ hbxStatus convSep(bool vector, const uint8_t* src, uint32_t w, uint32_t h, uint3
     refSeparable(src, w, h, ss, kx, M, int(shiftX), ky, N, int(shiftY), true, border, value, tmp.data(), dst, ds);
     return HBX_OK;
   }
-  if (vecSeparable(src, w, h, ss, kx, M, int(shiftX), ky, N, int(shiftY), true, border, value,
-                   static_cast<int16_t*>(nullptr), dst, ds))
+  if (vecSeparable(src, w, h, ss, kx, M, int(shiftX), ky, N, int(shiftY), true, border, value, dst, ds))
     return HBX_OK;
   noMemory("separable convolution: no memory for the working rows");
   return HBX_BAD_ARGUMENT;
