@@ -235,11 +235,11 @@ HBX_API hbxStatus hbxFilterCorrNxNu8s16(const int16_t* kernel, uint32_t N, uint3
                                         uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst, uint32_t dstStride);
 HBX_API hbxStatus hbxFilterCorrNxNu8(const int16_t* kernel, uint32_t N, uint32_t param, const uint8_t* src, uint32_t w,
                                      uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride);
-/* Separable MxN correlation: kernelX (M signed 16-bit taps) along the rows, summed in 32
- * bits (exact), then kernelY (N taps) down the columns, summed in 64 bits; shift param
- * (0..31, larger: HBX_BAD_ARGUMENT) once at the end, saturated to 8 bits. Working memory:
- * N rows of w 32-bit sums from the heap; when they cannot be had a plain line is written,
- * dst is untouched and HBX_BAD_ARGUMENT returned. */
+/* Separable MxN correlation: kernelX (M signed 16-bit taps) along the rows, then kernelY (N
+ * taps) down the columns of those row sums, all 32-bit, which equals the MxN kernel
+ * kernelY[j] * kernelX[i]; shift param (0..31, larger: HBX_BAD_ARGUMENT) once at the end,
+ * saturated to 8 bits. Working memory: N + 1 rows of w 32-bit sums from the heap; when they
+ * cannot be had a plain line is written, dst is untouched and HBX_BAD_ARGUMENT returned. */
 HBX_API hbxStatus hbxFilterCorrSepMxNu8(const int16_t* kernelX, uint32_t M, const int16_t* kernelY, uint32_t N,
                                         uint32_t param, const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                         uint8_t* dst, uint32_t dstStride);
@@ -258,7 +258,7 @@ HBX_API hbxStatus hbxFilterConvolveMxNu8(const int16_t* kernel, uint32_t M, uint
  * (N taps, flipped) down the columns with shift shiftY, saturated to 16 bits. M and N odd;
  * borderType and borderValue as for hbxFilterConvolveMxNu8; reserved is ignored. A null
  * kernel, a shift above 31 or a borderType above 2 return HBX_BAD_ARGUMENT; so does a failed
- * allocation of its working rows (N rows of w 16-bit values), after a plain line. A status
+ * allocation of its working rows (N + 1 rows of w 32-bit values), after a plain line. A status
  * of HBX_RETRY_LEVEL1 from the selected implementation is returned as it is (this library's
  * own implementations never answer it). */
 HBX_API hbxStatus hbxFilterConvSepMxNs16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
