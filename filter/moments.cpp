@@ -95,6 +95,7 @@ void TileS32(const int32_t* src, uint32_t w, uint32_t h, uint32_t stride, uint32
 
 // Float tiles in double lanes; the lanes add in another order than the scalar kernel.
 void TileF32(const float* src, uint32_t w, uint32_t h, uint32_t stride, uint32_t binary, double* m) {
+#if HWY_HAVE_FLOAT64
   const hn::ScalableTag<double> d;
   const hn::Rebind<float, decltype(d)> df;
   const size_t N = hn::Lanes(d);
@@ -119,6 +120,20 @@ void TileF32(const float* src, uint32_t w, uint32_t h, uint32_t stride, uint32_t
     }
     AddRow<double>(r, y, m);
   }
+#else
+  // No double lanes on this target (32-bit ARM): the scalar sums of the reference.
+  for (int k = 0; k < 10; ++k) m[k] = 0;
+  for (uint32_t y = 0; y < h; ++y) {
+    const float* row = src + static_cast<size_t>(y) * (stride / 4);
+    double r[4] = {0, 0, 0, 0};
+    for (uint32_t x = 0; x < w; ++x) {
+      const double p = binary ? (row[x] != 0.0f ? 1.0 : 0.0) : row[x], xx = static_cast<double>(x);
+      const double p1 = p * xx, p2 = p1 * xx;
+      r[0] += p, r[1] += p1, r[2] += p2, r[3] += p2 * xx;
+    }
+    AddRow<double>(r, y, m);
+  }
+#endif
 }
 
 }  // namespace HWY_NAMESPACE
