@@ -23,14 +23,53 @@ uint32_t RowSum32(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* o
   const hn::Rebind<uint8_t, decltype(d)> d8;
   const size_t N = hn::Lanes(d);
   constexpr size_t kMax = HWY_MAX_BYTES / 4;
-  HWY_ALIGN int32_t shift[4][kMax];  // lane i takes lane i - 4 * 2^k (shifts of 1, 2, 4, 8 blocks)
+  HWY_ALIGN int32_t shift[4][kMax] = {};  // lane i takes lane i - 4 * 2^k (shifts of 1, 2, 4, 8 blocks)
   HWY_ALIGN int32_t last[kMax];
   size_t steps = 0;
   for (size_t sh = 4; sh < N && steps < 4; sh *= 2, ++steps)
     for (size_t i = 0; i < N; ++i) shift[steps][i] = static_cast<int32_t>(i >= sh ? i - sh : 0);
   for (size_t i = 0; i < N; ++i) last[i] = static_cast<int32_t>(N - 1);
+  // Adds to each block of t the blocks before it (t holds each block's total in all its lanes).
+  const auto idx1 = hn::SetTableIndices(d, shift[0]), idx2 = hn::SetTableIndices(d, shift[1]);
+  const auto first1 = hn::FirstN(d, 4), first2 = hn::FirstN(d, 8);
+  auto blocksBefore = [&](hn::Vec<decltype(d)> t) {
+    t = hn::Add(t, hn::IfThenZeroElse(first1, hn::TableLookupLanes(t, idx1)));
+    if (steps > 1) t = hn::Add(t, hn::IfThenZeroElse(first2, hn::TableLookupLanes(t, idx2)));
+    for (size_t k = 2, sh = 16; k < steps; ++k, sh *= 2)
+      t = hn::Add(t, hn::IfThenZeroElse(hn::FirstN(d, sh), hn::TableLookupLanes(t, hn::SetTableIndices(d, shift[k]))));
+    return t;
+  };
   auto c = hn::Set(d, carry);
   size_t i = 0;
+  if constexpr (!Square) {
+    // Plain sums first in 16-bit lanes, twice the pixels a step: a whole vector's prefix is at
+    // most 255 times its lane count, which fits 16 bits for vectors up to 2048 bits.
+    const hn::Repartition<uint16_t, decltype(d)> d16;
+    const hn::Half<decltype(d16)> dh16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8w;
+    const size_t N16 = hn::Lanes(d16);
+    for (; i + N16 <= n; i += N16) {
+      auto v = hn::PromoteTo(d16, hn::LoadU(d8w, s + i));
+      v = hn::Add(v, hn::ShiftLeftLanes<1>(d16, v));
+      v = hn::Add(v, hn::ShiftLeftLanes<2>(d16, v));
+      v = hn::Add(v, hn::ShiftLeftLanes<4>(d16, v));
+      if (steps) {
+        const auto blockTotal = hn::Broadcast<7>(v);
+        v = hn::Add(v, hn::Sub(hn::BitCast(d16, blocksBefore(hn::BitCast(d, blockTotal))), blockTotal));
+      }
+      auto lo = hn::PromoteTo(d, hn::LowerHalf(dh16, v)), hi = hn::PromoteTo(d, hn::UpperHalf(dh16, v));
+      const auto total = hn::TableLookupLanes(hi, hn::SetTableIndices(d, last));
+      lo = hn::Add(lo, c);
+      hi = hn::Add(hi, c);
+      c = hn::Add(c, total);
+      if (above) {
+        lo = hn::Add(lo, hn::LoadU(d, above + i));
+        hi = hn::Add(hi, hn::LoadU(d, above + i + N));
+      }
+      hn::StoreU(lo, d, out + i);
+      hn::StoreU(hi, d, out + i + N);
+    }
+  }
   for (; i + N <= n; i += N) {
     auto v = hn::PromoteTo(d, hn::LoadU(d8, s + i));
     if constexpr (Square) v = hn::Mul(v, v);
@@ -38,10 +77,7 @@ uint32_t RowSum32(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* o
     v = hn::Add(v, hn::ShiftLeftLanes<2>(d, v));
     if (steps) {
       const auto blockTotal = hn::Broadcast<3>(v);
-      auto t = blockTotal;
-      for (size_t k = 0, sh = 4; k < steps; ++k, sh *= 2)
-        t = hn::Add(t, hn::IfThenZeroElse(hn::FirstN(d, sh), hn::TableLookupLanes(t, hn::SetTableIndices(d, shift[k]))));
-      v = hn::Add(v, hn::Sub(t, blockTotal));
+      v = hn::Add(v, hn::Sub(blocksBefore(blockTotal), blockTotal));
     }
     const auto total = hn::TableLookupLanes(v, hn::SetTableIndices(d, last));
     v = hn::Add(v, c);
