@@ -90,15 +90,16 @@ HWY_EXPORT(ApplyLut);
 namespace hbx::filter {
 
 void countValues(const uint8_t* src, uint32_t w, uint32_t h, size_t stride, uint32_t counts[256]) {
-  // Four banks, so that runs of equal pixels do not wait on one counter.
-  uint32_t bank[4][256] = {};
+  // Two banks, so that neighbouring equal pixels do not wait on one counter (measured faster
+  // than one, three, four or eight).
+  uint32_t bank[2][256] = {};
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* p = src + y * stride;
     uint32_t x = 0;
-    for (; x + 4 <= w; x += 4) ++bank[0][p[x]], ++bank[1][p[x + 1]], ++bank[2][p[x + 2]], ++bank[3][p[x + 3]];
+    for (; x + 4 <= w; x += 4) ++bank[0][p[x]], ++bank[1][p[x + 1]], ++bank[0][p[x + 2]], ++bank[1][p[x + 3]];
     for (; x < w; ++x) ++bank[0][p[x]];
   }
-  for (int v = 0; v < 256; ++v) counts[v] = bank[0][v] + bank[1][v] + bank[2][v] + bank[3][v];
+  for (int v = 0; v < 256; ++v) counts[v] = bank[0][v] + bank[1][v];
 }
 
 bool rectColumnsInside(uint32_t srcWidth, uint32_t x, uint32_t rectW) {
