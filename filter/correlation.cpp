@@ -7,6 +7,7 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "filter/common.h"
@@ -226,6 +227,14 @@ using hbx::filter::rowOf;
 
 constexpr int kSepShift = 14;
 
+// A working buffer of n elements of `size` bytes; a count that size_t cannot hold (32-bit
+// targets, absurd kernel sizes) fails like an allocation.
+template <class T>
+void sized(std::vector<T>& v, uint64_t n) {
+  if (n > PTRDIFF_MAX / sizeof(T)) throw std::bad_alloc();
+  v.resize(static_cast<size_t>(n));
+}
+
 // ---- Reference: every output pixel summed directly ------------------------------------------
 
 // One tap of a source under a border type; false when IN_IMAGE leaves it out.
@@ -315,7 +324,8 @@ class Ring {
   bool init(uint32_t h, uint32_t N, size_t len, uint32_t border, Build b) {
     h_ = h, N_ = N, len_ = len, border_ = border;
     try {
-      data_.assign((size_t{N} + 1) * len, T{0});
+      sized(data_, (uint64_t{N} + 1) * len);
+      std::fill(data_.begin(), data_.end(), T{0});
       tag_.assign(N, -1);
     } catch (const std::bad_alloc&) {
       return false;
@@ -399,14 +409,16 @@ template <class S, class T, class Emit>
 bool engine(const S* src, uint32_t w, uint32_t h, uint32_t ss, const T* taps, uint32_t M, uint32_t N, uint32_t border,
             uint8_t value, const Emit& emit) {
   auto build = [&](int64_t r, T* out) { widenRow(src, w, ss, M, r, border, value, out); };
-  return throughRing(w, h, N, size_t{w} + M - 1, border, taps, M, build, emit);
+  const uint64_t len = uint64_t{w} + M - 1;
+  if (len > PTRDIFF_MAX / sizeof(T)) return false;
+  return throughRing(w, h, N, static_cast<size_t>(len), border, taps, M, build, emit);
 }
 
 // Taps widened to 32 bits, flipped for convolution; false when they cannot be had.
 template <class K>
 bool widenTaps(const K* k, uint32_t M, uint32_t N, bool flip, std::vector<int32_t>& out) {
   try {
-    out.resize(size_t{M} * N);
+    sized(out, uint64_t{M} * N);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -437,7 +449,7 @@ bool vecSeparable(const S* src, uint32_t w, uint32_t h, uint32_t ss, const int16
                   uint32_t ds) {
   std::vector<int32_t> tx, ty, line, acc;
   try {
-    line.resize(size_t{w} + M - 1);
+    sized(line, uint64_t{w} + M - 1);
     acc.resize(w);
   } catch (const std::bad_alloc&) {
     return false;
@@ -477,7 +489,7 @@ void sepS16(bool vector, const int16_t* k, uint32_t K, const int16_t* src, uint3
   std::vector<int32_t> acc;
   std::vector<const int16_t*> rows;
   try {
-    ext.resize(size_t{w} + K + 1);
+    sized(ext, uint64_t{w} + K + 1);
     acc.resize(w);
     rows.resize(K);
   } catch (const std::bad_alloc&) {
@@ -596,7 +608,7 @@ hbxStatus sepMxN(bool vector, const int16_t* kx, uint32_t M, const int16_t* ky, 
   }
   std::vector<int32_t> tx, ty, line;
   try {
-    line.resize(size_t{w} + M - 1);
+    sized(line, uint64_t{w} + M - 1);
   } catch (const std::bad_alloc&) {
     noMemory("separable correlation: no memory for the working rows");
     return HBX_BAD_ARGUMENT;
@@ -624,7 +636,7 @@ hbxStatus convSep(bool vector, const uint8_t* src, uint32_t w, uint32_t h, uint3
   if (!vector) {
     std::vector<int16_t> tmp;
     try {
-      tmp.resize(size_t{w} * h);
+      sized(tmp, uint64_t{w} * h);
     } catch (const std::bad_alloc&) {
       noMemory("separable convolution: no memory for the row pass");
       return HBX_BAD_ARGUMENT;
@@ -655,7 +667,7 @@ void convValid(bool vector, const int16_t* a, uint32_t w1, uint32_t h1, uint32_t
   std::vector<int32_t> taps;
   std::vector<const int16_t*> rows;
   try {
-    taps.resize(size_t{w2} * h2);
+    sized(taps, uint64_t{w2} * h2);
     rows.resize(h2);
   } catch (const std::bad_alloc&) {
     return noMemory("valid convolution: no memory for the taps");
