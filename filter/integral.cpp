@@ -512,26 +512,22 @@ void fixedPatchEntry(const char* name, hbx::SlotRef slot, const uint8_t* src, ui
 }
 }  // namespace
 
-HBX_API void hbxIntegratePatch12x12u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t patchX, uint32_t patchY,
-                                      uint32_t* sum, uint32_t* sqSum) {
-  fixedPatchEntry<decltype(hbxIntegratePatch12x12u8C)>(__func__, hbx::slot::hbxIntegratePatch12x12u8, src, w, h, w,
-                                                       false, false, patchX, patchY, sum, sqSum);
-}
-HBX_API void hbxIntegratePatch12x12u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
-                                         uint32_t patchX, uint32_t patchY, uint32_t* sum, uint32_t* sqSum) {
-  fixedPatchEntry<decltype(hbxIntegratePatch12x12u8C)>(__func__, hbx::slot::hbxIntegratePatch12x12u8, src, w, h,
-                                                       orPacked(srcStride, w), true, false, patchX, patchY, sum, sqSum);
-}
-HBX_API void hbxIntegratePatch18x18u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t patchX, uint32_t patchY,
-                                      uint32_t* sum, uint32_t* sqSum) {
-  fixedPatchEntry<decltype(hbxIntegratePatch18x18u8C)>(__func__, hbx::slot::hbxIntegratePatch18x18u8, src, w, h, w,
-                                                       false, false, patchX, patchY, sum, sqSum);
-}
-HBX_API void hbxIntegratePatch18x18u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
-                                         uint32_t patchX, uint32_t patchY, uint32_t* sum, uint32_t* sqSum) {
-  fixedPatchEntry<decltype(hbxIntegratePatch18x18u8C)>(__func__, hbx::slot::hbxIntegratePatch18x18u8, src, w, h,
-                                                       orPacked(srcStride, w), true, true, patchX, patchY, sum, sqSum);
-}
+// The 18x18 second revision's size rule is the ungated "below" one.
+#define HBX_FIXED_PATCH_ENTRIES(K, BELOW)                                                                              \
+  HBX_API void hbxIntegratePatch##K##x##K##u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t patchX,           \
+                                              uint32_t patchY, uint32_t* sum, uint32_t* sqSum) {                     \
+    fixedPatchEntry<decltype(hbxIntegratePatch##K##x##K##u8C)>(__func__, hbx::slot::hbxIntegratePatch##K##x##K##u8,    \
+                                                               src, w, h, w, false, false, patchX, patchY, sum, sqSum); \
+  }                                                                                                                    \
+  HBX_API void hbxIntegratePatch##K##x##K##u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,     \
+                                                 uint32_t patchX, uint32_t patchY, uint32_t* sum, uint32_t* sqSum) {   \
+    fixedPatchEntry<decltype(hbxIntegratePatch##K##x##K##u8C)>(__func__, hbx::slot::hbxIntegratePatch##K##x##K##u8,    \
+                                                               src, w, h, orPacked(srcStride, w), true, BELOW, patchX,  \
+                                                               patchY, sum, sqSum);                                     \
+  }
+HBX_FIXED_PATCH_ENTRIES(12, false)
+HBX_FIXED_PATCH_ENTRIES(18, true)
+#undef HBX_FIXED_PATCH_ENTRIES
 
 HBX_API void hbxIntegrateImageLineu8(const uint8_t* src, uint32_t w, uint32_t* sum, uint32_t* sqSum) {
   hbx::Call op(__func__, hbx::slot::hbxIntegrateImageLineu8,
