@@ -59,7 +59,6 @@ void WidenT(const S* in, size_t n, T* out) {
   for (; i < n; ++i) out[i] = static_cast<T>(in[i]);
 }
 void WidenU8(const uint8_t* in, size_t n, int32_t* out) { WidenT(in, n, out); }
-void WidenS16(const int16_t* in, size_t n, int32_t* out) { WidenT(in, n, out); }
 void WidenU8F(const uint8_t* in, size_t n, float* out) { WidenT(in, n, out); }
 
 // out[x] = the rounding shift of acc[x], saturated to T (int32_t: to the 16-bit range).
@@ -214,7 +213,6 @@ HWY_EXPORT(EmitS16);
 HWY_EXPORT(EmitS16Wide);
 HWY_EXPORT(ConvValidRow);
 HWY_EXPORT(WidenU8);
-HWY_EXPORT(WidenS16);
 HWY_EXPORT(WidenU8F);
 HWY_EXPORT(RowPassS16);
 HWY_EXPORT(ColPassS16);
@@ -352,16 +350,16 @@ class Ring {
   std::vector<int64_t> tag_;
 };
 
-// A source row r widened into out with the columns [-ax, w + M - 1 - ax) under the border.
-template <class S, class T>
-void widenRow(const S* src, uint32_t w, uint32_t ss, uint32_t M, int64_t r, uint32_t border, uint8_t value, T* out) {
+// An 8-bit source row r widened into out with the columns [-ax, w + M - 1 - ax) under the border.
+template <class T>
+void widenRow(const uint8_t* src, uint32_t w, uint32_t ss, uint32_t M, int64_t r, uint32_t border, uint8_t value, T* out) {
   const int64_t ax = M / 2, len = int64_t{w} + M - 1;
   if (r < 0) {
     const T v = border == HBX_BORDER_CONSTANT ? static_cast<T>(value) : T{0};
     for (int64_t i = 0; i < len; ++i) out[i] = v;
     return;
   }
-  const S* row = rowOf(src, ss, r);
+  const uint8_t* row = src + static_cast<size_t>(r) * ss;
   auto outside = [&](int64_t x) {
     if (border == HBX_BORDER_REPLICATE) return static_cast<T>(row[clampIndex(x, w)]);
     return border == HBX_BORDER_CONSTANT ? static_cast<T>(value) : T{0};
@@ -370,10 +368,8 @@ void widenRow(const S* src, uint32_t w, uint32_t ss, uint32_t M, int64_t r, uint
   for (int64_t i = 0; i < before; ++i) out[i] = outside(i - ax);
   if constexpr (std::is_same_v<T, float>)
     HWY_DYNAMIC_DISPATCH(hbx::WidenU8F)(row, w, out + ax);
-  else if constexpr (std::is_same_v<S, uint8_t>)
-    HWY_DYNAMIC_DISPATCH(hbx::WidenU8)(row, w, out + ax);
   else
-    HWY_DYNAMIC_DISPATCH(hbx::WidenS16)(row, w, out + ax);
+    HWY_DYNAMIC_DISPATCH(hbx::WidenU8)(row, w, out + ax);
   for (int64_t i = ax + w; i < len; ++i) out[i] = outside(i - ax);
 }
 
@@ -405,8 +401,8 @@ bool throughRing(uint32_t w, uint32_t h, uint32_t N, size_t len, uint32_t border
 }
 
 // The M x N filter of a source: its rows widened and bordered in the ring.
-template <class S, class T, class Emit>
-bool engine(const S* src, uint32_t w, uint32_t h, uint32_t ss, const T* taps, uint32_t M, uint32_t N, uint32_t border,
+template <class T, class Emit>
+bool engine(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const T* taps, uint32_t M, uint32_t N, uint32_t border,
             uint8_t value, const Emit& emit) {
   auto build = [&](int64_t r, T* out) { widenRow(src, w, ss, M, r, border, value, out); };
   const uint64_t len = uint64_t{w} + M - 1;
@@ -432,8 +428,8 @@ void emitRow(const int32_t* acc, uint32_t w, int shift, D* out) {
   else HWY_DYNAMIC_DISPATCH(hbx::EmitS16)(acc, w, shift, out);
 }
 
-template <class S, class K, class D>
-bool vecFilter(const S* src, uint32_t w, uint32_t h, uint32_t ss, const K* k, uint32_t M, uint32_t N, bool flip,
+template <class K, class D>
+bool vecFilter(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const K* k, uint32_t M, uint32_t N, bool flip,
                int shift, uint32_t border, uint8_t value, D* dst, uint32_t ds) {
   std::vector<int32_t> taps;
   return widenTaps(k, M, N, flip, taps) &&
@@ -443,8 +439,7 @@ bool vecFilter(const S* src, uint32_t w, uint32_t h, uint32_t ss, const K* k, ui
 
 // Separable: the row pass of each source row fills the ring of the column pass (16-bit values
 // in 32-bit lanes).
-template <class S>
-bool vecSeparable(const S* src, uint32_t w, uint32_t h, uint32_t ss, const int16_t* kx, uint32_t M, int shiftX,
+bool vecSeparable(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const int16_t* kx, uint32_t M, int shiftX,
                   const int16_t* ky, uint32_t N, int shiftY, bool flip, uint32_t border, uint8_t value, int16_t* dst,
                   uint32_t ds) {
   std::vector<int32_t> tx, ty, line, acc;
