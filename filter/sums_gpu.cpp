@@ -1,5 +1,6 @@
 // GPU implementations of the correlation, integral, histogram and statistics rows. Integer
 // arithmetic throughout (statistics: exact integer sums), so every result equals the CPU's.
+#include <new>
 #include <vector>
 
 #include "filter/common.h"
@@ -98,7 +99,13 @@ extern "C" void hbxImageIntensityStatsG(const uint8_t* src, uint32_t srcWidth, u
                                         uint32_t rectH, float* mean, float* variance) {
   const uint64_t n = uint64_t{rectW} * rectH;
   if (n < 2 || !hbx::filter::rectColumnsInside(srcWidth, x, rectW)) return;
-  std::vector<uint64_t> sums(2 * size_t{rectH});
+  std::vector<uint64_t> sums;
+  try {
+    sums.resize(2 * size_t{rectH});
+  } catch (const std::bad_alloc&) {
+    return g::fallBack(hbxImageIntensityStatsG, hbx::slot::hbxImageIntensityStats, src, srcWidth, x, y, rectW, rectH,
+                       mean, variance);
+  }
   g::Buffer in, out;
   if (g::upload(in, src + size_t{y} * srcWidth + x, rectW, rectH, srcWidth) && out.create(8 * sums.size()) &&
       g::run(g::kernel(kStatsSource, "sumRows"), {rectH}, in, out, rectW, rectH) &&
