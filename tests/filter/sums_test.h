@@ -73,10 +73,4 @@ inline void expectRules(const std::vector<RuleCase>& cases) {
   HW_constraint_checks_enable = keepChecks;
 }
 
-// Every cell of a table of T equals model(x, y).
-template <class T, class M>
-void expectTable(const Image<T>& got, const M& model, const std::string& what) {
-  expectImage(got, model, what);
-}
-
 }  // namespace sumstest
