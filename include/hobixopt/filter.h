@@ -176,6 +176,32 @@ HBX_API void hbxAdaptiveThresholdMean11x11u8(const uint8_t* src, uint32_t w, uin
                                              int32_t maxValue, hbxThresholdType thresholdType, int32_t offset,
                                              uint8_t* dst, uint32_t dstStride);
 
+/* ---- Erosion and dilation ----------------------------------------------------------------
+ * Erosion writes the minimum, dilation the maximum over the square window of each pixel.
+ * The 3x3 first and second revisions leave taps outside the image out; the third revision
+ * follows borderType (IN_IMAGE as the first revisions, CONSTANT also takes borderValue in
+ * every window that reaches outside the image, REPLICATE the nearest edge pixel; for a
+ * minimum or maximum IN_IMAGE and REPLICATE give the same image). Any size from 1x1. */
+HBX_API void hbxFilterDilate3x3u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxFilterDilate3x3u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                     uint32_t dstStride);
+HBX_API void hbxFilterErode3x3u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxFilterErode3x3u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                    uint32_t dstStride);
+HBX_API hbxStatus hbxFilterErode3x3u8_v3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                         uint32_t dstStride, hbxBorderType borderType, uint8_t borderValue);
+HBX_API hbxStatus hbxFilterDilate3x3u8_v3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                          uint32_t dstStride, hbxBorderType borderType, uint8_t borderValue);
+/* N x N (any N from 1; N = 0 returns HBX_BAD_ARGUMENT): the window covers N/2 pixels before
+ * and N - 1 - N/2 after the pixel along each axis (an even window reaches one pixel further
+ * up and left than down and right), taps outside the image left out. The cost per pixel does
+ * not grow with N. Returns HBX_BAD_ARGUMENT (with a plain line, dst untouched) when its row
+ * buffers (a few bytes per pixel of a row and of a 256-column strip) cannot be had. */
+HBX_API hbxStatus hbxFilterErodeNxNu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t N,
+                                      uint8_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxFilterDilateNxNu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t N,
+                                       uint8_t* dst, uint32_t dstStride);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,68 @@
+// The vector code of the edge and gradient operations on every vector target this machine
+// runs, against the reference, on sizes around one vector and odd strides.
+#include "runtime/kernels.h"
+#include "tests/filter/edges_test.h"
+#include "tests/support/targets.h"
+
+namespace {
+
+using namespace edgetest;
+
+// One call writing `outBytes(w)` bytes a row into each of `planes` output planes of `rows(h)` rows.
+struct Op {
+  const char* name;
+  hbx::SlotRef slot;
+  std::function<void(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* const* out, uint32_t os)> run;
+  uint32_t bytesPerPixel = 1, planes = 1, inset = 0;  // output row holds (w - 2 inset) pixels, h - 2 inset rows
+  uint32_t srcBytes = 1;
+};
+
+const std::vector<Op>& ops() {
+  namespace s = hbx::slot;
+  static const std::vector<Op> all = {
+      {"dilate3", s::hbxFilterDilate3x3u8, [](auto a, auto w, auto h, auto ss, auto o, auto os) { hbxFilterDilate3x3u8_v2(a, w, h, ss, o[0], os); }},
+      {"erode3", s::hbxFilterErode3x3u8, [](auto a, auto w, auto h, auto ss, auto o, auto os) { hbxFilterErode3x3u8_v2(a, w, h, ss, o[0], os); }},
+      {"erode3 v3", s::hbxFilterErode3x3u8_v3, [](auto a, auto w, auto h, auto ss, auto o, auto os) { hbxFilterErode3x3u8_v3(a, w, h, ss, o[0], os, 1, 40); }},
+      {"dilate3 v3", s::hbxFilterDilate3x3u8_v3, [](auto a, auto w, auto h, auto ss, auto o, auto os) { hbxFilterDilate3x3u8_v3(a, w, h, ss, o[0], os, 1, 200); }},
+      {"dilateN", s::hbxFilterDilateNxNu8, [](auto a, auto w, auto h, auto ss, auto o, auto os) { hbxFilterDilateNxNu8(a, w, h, ss, 6, o[0], os); }},
+      {"erodeN", s::hbxFilterErodeNxNu8, [](auto a, auto w, auto h, auto ss, auto o, auto os) { hbxFilterErodeNxNu8(a, w, h, ss, 13, o[0], os); }},
+  };
+  return all;
+}
+
+std::vector<std::vector<uint8_t>> runOnce(const Op& op, const Image<uint8_t>& src, uint32_t w, uint32_t h) {
+  const uint32_t ow = w - 2 * op.inset, oh = h - 2 * op.inset;
+  std::vector<Image<uint8_t>> outs;
+  for (uint32_t p = 0; p < op.planes; ++p) outs.emplace_back(ow * op.bytesPerPixel, oh, 6, 0);
+  uint8_t* ptrs[2] = {outs[0].data(), op.planes > 1 ? outs[1].data() : nullptr};
+  op.run(src.data(), w, h, src.stride(), ptrs, outs[0].stride());
+  std::vector<std::vector<uint8_t>> got;
+  for (auto& o : outs) {
+    EXPECT_TRUE(o.plane.guardsIntact()) << op.name;
+    got.push_back(o.plane.payload());
+  }
+  return got;
+}
+
+TEST(EdgeVectorTargets, EveryTargetMatchesTheReference) {
+  for (const Op& op : ops())
+    for (uint32_t w : {3u, 11u, 67u, 133u}) {
+      const uint32_t h = 13;
+      Image<uint8_t> src(w * op.srcBytes, h, 4, 0);
+      randomize(src, w);
+      hbxtest::buildAllLevels();
+      hbxtest::setLevel(op.slot, 0);
+      uCHelper();
+      const auto want = runOnce(op, src, w, h);
+      hbxtest::atEachVectorTarget([&](const char* target) {
+        hbxtest::buildAllLevels();
+        hbxtest::setLevel(op.slot, 1);
+        EXPECT_EQ(runOnce(op, src, w, h), want) << op.name << " width " << w << " on " << target;
+        hbxtest::setLevel(op.slot, 0);  // reference drivers over the vector kernels
+        if (op.slot.index == hbx::slot::hbxFilterDilateNxNu8.index || op.slot.index == hbx::slot::hbxFilterErodeNxNu8.index)
+          EXPECT_EQ(runOnce(op, src, w, h), want) << op.name << " reference with the vector row kernel";
+      });
+    }
+}
+
+}  // namespace
