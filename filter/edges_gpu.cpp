@@ -35,7 +35,7 @@ __kernel void sobel8(__global const uchar* src, __global uchar* dst, uint w, uin
   const int gy = (at(src, w, h, x - 1, y + 1) - at(src, w, h, x - 1, y - 1)) +
                  2 * (at(src, w, h, x, y + 1) - at(src, w, h, x, y - 1)) +
                  (at(src, w, h, x + 1, y + 1) - at(src, w, h, x + 1, y - 1));
-  dst[y * w + x] = (uchar)min(abs(gx) + abs(gy), 255);
+  dst[y * w + x] = (uchar)min((int)(abs(gx) + abs(gy)), 255);
 }
 
 // Central differences of the interior pixels as (dx, dy) float pairs, w - 2 a row.
@@ -68,4 +68,23 @@ extern "C" void hbxFilterErode3x3u8G(const uint8_t* src, uint32_t w, uint32_t h,
                                      uint32_t dstStride) {
   if (runImage("morph3", src, w, h, srcStride, dst, dstStride, 0)) return;
   g::fallBack(hbxFilterErode3x3u8G, hbx::slot::hbxFilterErode3x3u8, src, w, h, srcStride, dst, dstStride);
+}
+
+extern "C" void hbxFilterSobel3x3u8G(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                     uint32_t dstStride) {
+  if (runImage("sobel8", src, w, h, srcStride, dst, dstStride)) return;
+  g::fallBack(hbxFilterSobel3x3u8G, hbx::slot::hbxFilterSobel3x3u8, src, w, h, srcStride, dst, dstStride);
+}
+
+extern "C" void hbxImageGradientInterleavedf32G(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                                float* grad, uint32_t gradStride) {
+  if (w < 3 || h < 3) return;
+  const size_t row = size_t{w - 2} * 2 * sizeof(float);
+  g::Buffer in, out;
+  if (g::upload(in, src, w, h, srcStride) && out.create(row * (h - 2)) &&
+      g::run(g::kernel(kSource, "central2f"), {w - 2, h - 2}, in, out, w, h) &&
+      g::download(grad, row, h - 2, gradStride, out))
+    return;
+  g::fallBack(hbxImageGradientInterleavedf32G, hbx::slot::hbxImageGradientInterleavedf32, src, w, h, srcStride, grad,
+              gradStride);
 }

@@ -34,19 +34,6 @@ HWY_INLINE V Pick(V a, V b) {
   }
 }
 
-// f(dd, i) for i in [0, n): whole vectors of d (the last one overlapping) when n allows,
-// else single lanes. Only for passes whose lanes depend on inputs the pass does not write.
-template <class F>
-HWY_INLINE void ForLanes(size_t n, const F& f) {
-  const hn::ScalableTag<uint8_t> d;
-  const hn::CappedTag<uint8_t, 1> d1;
-  if (n >= hn::Lanes(d)) {
-    ForVectors(n, hn::Lanes(d), [&](size_t i) { f(d, i); });
-  } else {
-    for (size_t i = 0; i < n; ++i) f(d1, i);
-  }
-}
-
 // 3x3 with the replicated border: the vertical extreme of three rows into a chunk buffer
 // that repeats the edge column at each end, then the extreme of three neighbours.
 template <bool kMax>
@@ -62,14 +49,14 @@ void Morph3x3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* 
       // col[i] holds column x0 - 1 + i.
       const size_t cLo = x0 ? x0 - 1 : 0, cHi = std::min<size_t>(w, x0 + L + 1);
       const size_t off = cLo + 1 - x0;
-      ForLanes(cHi - cLo, [&](auto dd, size_t i) {
+      ForLanesOf<uint8_t>(cHi - cLo, [&](auto dd, size_t i) {
         const auto v = Pick<kMax>(Pick<kMax>(hn::LoadU(dd, r0 + cLo + i), hn::LoadU(dd, r1 + cLo + i)),
                                   hn::LoadU(dd, r2 + cLo + i));
         hn::StoreU(v, dd, col + off + i);
       });
       if (off) col[0] = col[1];
       if (off + cHi - cLo < L + 2) col[L + 1] = col[L];
-      ForLanes(L, [&](auto dd, size_t i) {
+      ForLanesOf<uint8_t>(L, [&](auto dd, size_t i) {
         const auto v = Pick<kMax>(Pick<kMax>(hn::LoadU(dd, col + i), hn::LoadU(dd, col + i + 1)), hn::LoadU(dd, col + i + 2));
         hn::StoreU(v, dd, out + x0 + i);
       });
@@ -96,7 +83,7 @@ void ExtremeRow(const uint8_t* src, uint8_t* dst, size_t n, size_t a, size_t b, 
     for (; j < cnt; ++j) ext[j] = kMax ? std::max(ext[j], ext[j + P]) : std::min(ext[j], ext[j + P]);
   }
   const size_t far = L - P;
-  ForLanes(n, [&](auto dd, size_t i) { hn::StoreU(Pick<kMax>(hn::LoadU(dd, ext + i), hn::LoadU(dd, ext + i + far)), dd, dst + i); });
+  ForLanesOf<uint8_t>(n, [&](auto dd, size_t i) { hn::StoreU(Pick<kMax>(hn::LoadU(dd, ext + i), hn::LoadU(dd, ext + i + far)), dd, dst + i); });
 }
 
 void InflateRow(const uint8_t* src, uint8_t* dst, uint32_t n, uint32_t N, uint8_t* work) {
@@ -130,7 +117,7 @@ void MorphNxN(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t 
       const size_t last = std::min<size_t>(top + L, h) - 1;
       std::memcpy(at(last), row(last) + x0, sw);
       for (size_t y = last; y-- > top;)
-        ForLanes(sw, [&](auto dd, size_t i) {
+        ForLanesOf<uint8_t>(sw, [&](auto dd, size_t i) {
           hn::StoreU(Pick<kMax>(hn::LoadU(dd, row(y) + x0 + i), hn::LoadU(dd, at(y + 1) + i)), dd, at(y) + i);
         });
     }
@@ -143,7 +130,7 @@ void MorphNxN(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t 
         if (r % L == 0) {
           std::memcpy(prefix, row(r) + x0, sw);
         } else {
-          ForLanes(sw, [&](auto dd, size_t i) {
+          ForLanesOf<uint8_t>(sw, [&](auto dd, size_t i) {
             hn::StoreU(Pick<kMax>(hn::LoadU(dd, prefix + i), hn::LoadU(dd, row(r) + x0 + i)), dd, prefix + i);
           });
         }
@@ -154,7 +141,7 @@ void MorphNxN(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t 
       } else if ((y - a) / L == e / L) {
         std::memcpy(out, at(y - a), sw);
       } else {
-        ForLanes(sw, [&](auto dd, size_t i) {
+        ForLanesOf<uint8_t>(sw, [&](auto dd, size_t i) {
           hn::StoreU(Pick<kMax>(hn::LoadU(dd, at(y - a) + i), hn::LoadU(dd, prefix + i)), dd, out + i);
         });
       }

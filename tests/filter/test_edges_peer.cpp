@@ -1,4 +1,5 @@
 // Exact cross-checks of the edge, morphology and gradient operations with OpenCV and libyuv.
+#include <libyuv/planar_functions.h>
 #include <opencv2/imgproc.hpp>
 
 #include "tests/filter/edges_test.h"
@@ -42,6 +43,81 @@ TEST(MorphologyPeer, MatchesOpenCVErodeAndDilate) {
       }
     }
   }
+}
+
+cv::Mat planeMat(Image<int16_t>& img) { return cv::Mat(img.h, img.w, CV_16S, img.data(), img.stride()); }
+
+TEST(SobelPeer, DerivativePlanesMatchOpenCVSobelWithTheReplicatedBorder) {
+  hbxtest::buildAllLevels();
+  Image<uint8_t> s(131, 37, 5);
+  s.fill([](uint32_t x, uint32_t y) { return (x / 5 + y / 3) % 2 ? 255 : (x * 11 + y) % 40; });
+  const cv::Mat src = wrap(s);
+  for (int K : {3, 5, 7}) {
+    Image<int16_t> dx(131, 37), dy(131, 37);
+    auto f = K == 3 ? hbxFilterSobel3x3u8s16 : (K == 5 ? hbxFilterSobel5x5u8s16 : hbxFilterSobel7x7u8s16);
+    ASSERT_EQ(f(s.data(), s.w, s.h, s.stride(), dx.data(), dy.data(), 0, 0, 0), HBX_OK);
+    cv::Mat wx, wy;
+    cv::Sobel(src, wx, CV_16S, 1, 0, K, 1, 0, cv::BORDER_REPLICATE);
+    cv::Sobel(src, wy, CV_16S, 0, 1, K, 1, 0, cv::BORDER_REPLICATE);
+    expectMat(dx, wx, "dx " + std::to_string(K));
+    expectMat(dy, wy, "dy " + std::to_string(K));
+    // The constant border is OpenCV's BORDER_CONSTANT.
+    ASSERT_EQ(f(s.data(), s.w, s.h, s.stride(), dx.data(), nullptr, 0, 1, 90), HBX_OK);
+    cv::Mat padded;
+    cv::copyMakeBorder(src, padded, K / 2, K / 2, K / 2, K / 2, cv::BORDER_CONSTANT, cv::Scalar(90));
+    cv::Sobel(padded, wx, CV_16S, 1, 0, K, 1, 0, cv::BORDER_REPLICATE);
+    expectMat(dx, wx(cv::Rect(K / 2, K / 2, s.w, s.h)), "dx constant " + std::to_string(K));
+  }
+}
+
+TEST(SobelPeer, EightBitFilterMatchesLibyuvSobelToPlane) {
+  hbxtest::buildAllLevels();
+  for (uint32_t w : {64u, 67u}) {
+    const uint32_t h = 19;
+    Image<uint8_t> s(w, h), d(w, h);
+    randomize(s, w);
+    std::vector<uint8_t> argb(4 * w * h), want(w * h);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c) argb[4 * (y * w + x) + c] = c == 3 ? 255 : s.at(x, y);
+    ASSERT_EQ(libyuv::ARGBSobelToPlane(argb.data(), 4 * w, want.data(), w, w, h), 0);
+    hbxFilterSobel3x3u8(s.data(), w, h, d.data());
+    expectImage(d, [&](uint32_t x, uint32_t y) { return want[y * w + x]; }, "libyuv");
+  }
+}
+
+TEST(GradientPeer, MatchesSpatialGradientScharrAndFilter2D) {
+  hbxtest::buildAllLevels();
+  Image<uint8_t> s(77, 29, 3);
+  randomize(s, 9);
+  const cv::Mat src = wrap(s);
+  Image<int16_t> dx(77, 29), dy(77, 29);
+  hbxImageGradientSobelPlanars16_v2(s.data(), s.w, s.h, s.stride(), dx.data(), dy.data(), 0);
+  cv::Mat wx, wy;
+  cv::spatialGradient(src, wx, wy, 3, cv::BORDER_REPLICATE);
+  expectMat(dx, wx, "spatialGradient dx");
+  expectMat(dy, wy, "spatialGradient dy");
+  hbxImageGradientPlanars16_v2(s.data(), s.w, s.h, s.stride(), dx.data(), dy.data(), 0);
+  const cv::Mat kx = (cv::Mat_<float>(1, 3) << -1, 0, 1);
+  cv::filter2D(src, wx, CV_16S, kx, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+  cv::filter2D(src, wy, CV_16S, kx.t(), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+  expectMat(dx, wx, "central dx");
+  expectMat(dy, wy, "central dy");
+  // Scharr pairs are the interior of cv::Scharr, merged.
+  Image<int16_t> pairs(2 * 75, 27);
+  hbxImageGradientScharrInterleaveds16(s.data(), s.w, s.h, s.stride(), pairs.data(), 0);
+  cv::Scharr(src, wx, CV_16S, 1, 0);
+  cv::Scharr(src, wy, CV_16S, 0, 1);
+  expectImage(pairs, [&](uint32_t x, uint32_t y) { return (x % 2 ? wy : wx).at<int16_t>(y + 1, x / 2 + 1); }, "Scharr");
+  // Float Sobel of a float image: OpenCV sums in another order, so within a few float steps
+  // of the largest input (about 100).
+  Image<float> fs(77, 29), fx(77, 29), fy(77, 29);
+  fs.fill([&](uint32_t x, uint32_t y) { return s.at(x, y) * 0.37f + 0.01f * x; });
+  hbxImageGradientSobelPlanarf32f32_v2(fs.data(), 77, 29, 0, fx.data(), fy.data(), 0);
+  const cv::Mat fsrc(29, 77, CV_32F, fs.data());
+  cv::Sobel(fsrc, wx, CV_32F, 1, 0, 3, 1, 0, cv::BORDER_REPLICATE);
+  for (uint32_t y = 0; y < 29; ++y)
+    for (uint32_t x = 0; x < 77; ++x) ASSERT_NEAR(fx.at(x, y), wx.at<float>(y, x), 8 * 100 * 1.2e-7);
 }
 
 }  // namespace
