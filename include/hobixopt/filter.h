@@ -284,6 +284,31 @@ HBX_API void hbxImageGradientSobelPlanarf32f32_v2(const float* src, uint32_t w, 
 HBX_API void hbxImageGradientScharrInterleaveds16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                                   int16_t* grad, uint32_t gradStride);
 
+/* ---- Canny edge detection ----------------------------------------------------------------
+ * Sobel derivatives of the kernel size (3x3 forms: 3), border replicated, unscaled; the
+ * magnitude m = |gx| + |gy| (3x3 forms, normType 0) or gx^2 + gy^2 (normType 1, compared with
+ * the squared thresholds; 64-bit where it needs them); non-maximum suppression across the
+ * gradient direction (sectors split at tan 22.5 deg in 15-bit fixed point, a pixel kept when
+ * its magnitude exceeds the neighbour before it and is at least the one after it, both
+ * strictly on the diagonals); strong pixels m > highThreshold, weak m > lowThreshold kept
+ * when 8-connected to a strong one. dst gets 255 on edges, 0 elsewhere. The 3x3 forms write a
+ * value line and nothing else (before the level is read) when a threshold is above 255 or
+ * low > high. Working memory is a few kilobytes of stack and dst itself; nothing is allocated.
+ * The third revision also writes the derivatives to dx and dy (0: 2w), each when not null.
+ * hbxFilterCannyu8: kernelSize 3, 5 or 7 (other values return HBX_BAD_ARGUMENT), any
+ * thresholds with low <= high; dx and dy receive the derivatives saturated to 16 bits (only
+ * 7x7 reaches that), while the decisions use the exact values. */
+HBX_API void hbxFilterCanny3x3u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst, int32_t lowThreshold,
+                                 int32_t highThreshold);
+HBX_API void hbxFilterCanny3x3u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                    uint32_t dstStride, int32_t lowThreshold, int32_t highThreshold);
+HBX_API void hbxFilterCanny3x3u8_v3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                    uint32_t dstStride, int16_t* dx, int16_t* dy, uint32_t dxyStride,
+                                    int32_t lowThreshold, int32_t highThreshold);
+HBX_API hbxStatus hbxFilterCannyu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t kernelSize,
+                                   int32_t lowThreshold, int32_t highThreshold, int32_t normType, uint8_t* dst,
+                                   uint32_t dstStride, int16_t* dx, int16_t* dy, uint32_t dxyStride);
+
 #ifdef __cplusplus
 }
 #endif

@@ -120,4 +120,44 @@ TEST(GradientPeer, MatchesSpatialGradientScharrAndFilter2D) {
     for (uint32_t x = 0; x < 77; ++x) ASSERT_NEAR(fx.at(x, y), wx.at<float>(y, x), 8 * 100 * 1.2e-7);
 }
 
+// cv::Canny without a blur, Sobel with the replicated border, the same suppression and
+// hysteresis: equal pixel for pixel. Random noise with low thresholds makes a dense web of
+// edges that overflows the fixed hysteresis stack.
+TEST(CannyPeer, MatchesOpenCVCanny) {
+  hbxtest::buildAllLevels();
+  for (auto [w, h] : {std::pair{97u, 61u}, {640u, 480u}}) {
+    Image<uint8_t> s(w, h, 3), d(w, h);
+    cv::Mat noise(h, w, CV_8U);
+    cv::randu(noise, 0, 256);
+    cv::GaussianBlur(noise, noise, cv::Size(5, 5), 1.2);
+    s.fill([&](uint32_t x, uint32_t y) { return noise.at<uint8_t>(y, x); });
+    const cv::Mat src = wrap(s);
+    Image<int16_t> dx(w, h), dy(w, h);
+    for (int level : {0, 1}) {
+      hbxtest::setLevel(hbx::slot::hbxFilterCanny3x3u8, level);
+      hbxtest::setLevel(hbx::slot::hbxFilterCannyu8, level);
+      for (auto [lo, hi] : {std::pair{5, 15}, {40, 120}}) {
+        cv::Mat want;
+        cv::Canny(src, want, lo, hi, 3, false);
+        hbxFilterCanny3x3u8_v2(s.data(), w, h, s.stride(), d.data(), 0, lo, hi);
+        expectMat(d, want, "3x3 L1 " + std::to_string(w));
+        for (int K : {3, 5, 7})
+          for (bool l2 : {false, true}) {
+            const int scale = K == 3 ? 1 : (K == 5 ? 8 : 64);
+            cv::Canny(src, want, lo * scale, hi * scale, K, l2);
+            ASSERT_EQ(hbxFilterCannyu8(s.data(), w, h, s.stride(), K, lo * scale, hi * scale, l2, d.data(), 0, dx.data(),
+                                       dy.data(), 0), HBX_OK);
+            int differ = 0;
+            for (uint32_t y = 0; y < h; ++y)
+              for (uint32_t x = 0; x < w; ++x) differ += d.at(x, y) != want.at<uint8_t>(y, x);
+            if (K < 7)
+              EXPECT_EQ(differ, 0) << "K " << K << " L2 " << l2 << " " << lo << "/" << hi << " level " << level;
+            else
+              EXPECT_LE(differ, int(w * h / 100)) << "K 7 L2 " << l2;
+          }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -52,6 +52,16 @@ const std::vector<Op>& ops() {
          hbxImageGradientScharrInterleaveds16(a, w, h, ss, i16(o[0]), os); }, 4, 1, 1},
       {"sobel float", s::hbxImageGradientSobelPlanarf32f32, [](auto a, auto w, auto h, auto ss, auto o, auto os) {
          hbxImageGradientSobelPlanarf32f32_v2(reinterpret_cast<const float*>(a), w, h, ss, f32(o[0]), f32(o[1]), os); }, 4, 2, 0, 4},
+      {"canny3", s::hbxFilterCanny3x3u8, [](auto a, auto w, auto h, auto ss, auto o, auto os) { hbxFilterCanny3x3u8_v2(a, w, h, ss, o[0], os, 20, 60); }},
+      {"canny planes", s::hbxFilterCanny3x3u8_v3, [](auto a, auto w, auto h, auto ss, auto o, auto os) {
+         std::vector<uint8_t> e(size_t{w} * h);
+         hbxFilterCanny3x3u8_v3(a, w, h, ss, e.data(), w, i16(o[0]), i16(o[1]), os, 30, 90); }, 2, 2},
+      {"canny 5 L2", s::hbxFilterCannyu8, [](auto a, auto w, auto h, auto ss, auto o, auto os) {
+         std::vector<int16_t> dx(size_t{w} * h), dy(size_t{w} * h);
+         hbxFilterCannyu8(a, w, h, ss, 5, 100, 900, 1, o[0], os, dx.data(), dy.data(), 0); }},
+      {"canny 7 L2", s::hbxFilterCannyu8, [](auto a, auto w, auto h, auto ss, auto o, auto os) {
+         std::vector<int16_t> dx(size_t{w} * h), dy(size_t{w} * h);
+         hbxFilterCannyu8(a, w, h, ss, 7, 9000, 90000, 1, o[0], os, dx.data(), dy.data(), 0); }},
   };
   return all;
 }
