@@ -26,15 +26,17 @@ namespace HWY_NAMESPACE {
 // L <= kChunk / 2.
 void CannyRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, int K, bool l2, uint32_t y, uint32_t x0,
               uint32_t L, int32_t* gx, int32_t* gy, int32_t* mag) {
-  const filter::DerivTaps& k = K == 3 ? filter::kSobel3 : (K == 5 ? filter::kSobel5 : filter::kSobel7);
   const uint8_t* rows[7];
   for (int q = 0; q < K; ++q) rows[q] = src + static_cast<size_t>(filter::clampIndex(int64_t{y} + q - K / 2, h)) * ss;
   HWY_ALIGN int16_t vs[kChunk + 8], vd[kChunk + 8];
   if (K == 7) {
-    DerivChunk<int32_t>(rows, w, k, {}, x0, L, vs, vd, gx, gy);
+    DerivChunk<int32_t, filter::kSobel7>(rows, w, {}, x0, L, vs, vd, gx, gy);
   } else {
     HWY_ALIGN int16_t a[kChunk], b[kChunk];
-    DerivChunk<int16_t>(rows, w, k, {}, x0, L, vs, vd, a, b);
+    if (K == 5)
+      DerivChunk<int16_t, filter::kSobel5>(rows, w, {}, x0, L, vs, vd, a, b);
+    else
+      DerivChunk<int16_t, filter::kSobel3>(rows, w, {}, x0, L, vs, vd, a, b);
     ForLanesOf<int32_t>(L, [&](auto d, size_t i) {
       hn::StoreU(LoadWide(d, a + i), d, gx + i);
       hn::StoreU(LoadWide(d, b + i), d, gy + i);
@@ -44,6 +46,32 @@ void CannyRow(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, int K, bo
   ForLanesOf<int32_t>(L, [&](auto d, size_t i) {
     const auto x = hn::LoadU(d, gx + i), y = hn::LoadU(d, gy + i);
     hn::StoreU(l2 ? hn::Add(hn::Mul(x, x), hn::Mul(y, y)) : hn::Add(hn::Abs(x), hn::Abs(y)), d, mag + i);
+  });
+}
+
+// Suppression of entries 1 to L of one row (as the scalar rule in the reference), for
+// magnitudes and derivatives whose products with the fixed-point tangents fit 32 bits
+// (kernels up to 5x5); thresholds clamped to 32 bits keep every comparison.
+void NmsRow(const int32_t* above, const int32_t* cur, const int32_t* below, const int32_t* gx, const int32_t* gy,
+            size_t L, int32_t low, int32_t high, uint8_t* out) {
+  ForLanesOf<int32_t>(L, [&](auto d, size_t j) {
+    const size_t i = j + 1;
+    const hn::Rebind<uint8_t, decltype(d)> du;
+    const auto m = hn::LoadU(d, cur + i), x = hn::LoadU(d, gx + i), y = hn::LoadU(d, gy + i);
+    const auto ax = hn::Abs(x), ay = hn::ShiftLeft<15>(hn::Abs(y));
+    const auto tg22x = hn::Mul(ax, hn::Set(d, 13573));
+    const auto horiz = hn::Lt(ay, tg22x);
+    const auto vert = hn::AndNot(horiz, hn::Gt(ay, hn::Add(tg22x, hn::ShiftLeft<16>(ax))));
+    const auto diag = hn::Not(hn::Or(horiz, vert));
+    const auto neg = hn::Lt(hn::Xor(x, y), hn::Zero(d));
+    const auto aL = hn::LoadU(d, above + i - 1), aM = hn::LoadU(d, above + i), aR = hn::LoadU(d, above + i + 1);
+    const auto bL = hn::LoadU(d, below + i - 1), bM = hn::LoadU(d, below + i), bR = hn::LoadU(d, below + i + 1);
+    const auto n1 = hn::IfThenElse(horiz, hn::LoadU(d, cur + i - 1), hn::IfThenElse(vert, aM, hn::IfThenElse(neg, aR, aL)));
+    const auto n2 = hn::IfThenElse(horiz, hn::LoadU(d, cur + i + 1), hn::IfThenElse(vert, bM, hn::IfThenElse(neg, bL, bR)));
+    const auto keep = hn::And(hn::And(hn::Gt(m, hn::Set(d, low)), hn::Gt(m, n1)),
+                              hn::Or(hn::Gt(m, n2), hn::AndNot(diag, hn::Eq(m, n2))));
+    const auto v = hn::IfThenElse(keep, hn::IfThenElseZero(hn::Gt(m, hn::Set(d, high)), hn::Set(d, 2)), hn::Set(d, 1));
+    hn::StoreU(hn::DemoteTo(du, v), du, out + j);
   });
 }
 
@@ -57,6 +85,7 @@ HWY_AFTER_NAMESPACE();
 
 namespace hbx {
 HWY_EXPORT(CannyRow);
+HWY_EXPORT(NmsRow);
 }  // namespace hbx
 
 namespace {
@@ -94,10 +123,23 @@ bool isLocalMax(M m, int32_t xs, int32_t ys, const M* above, const M* row, const
   return m > above[i - s] && m > below[i + s];
 }
 
+// The scalar suppression of entries 1 to L of a row.
+template <class M>
+void nmsRow(const Canny& c, const M* above, const M* cur, const M* below, const int32_t* gx, const int32_t* gy, size_t L,
+            uint8_t* out) {
+  for (size_t i = 1; i <= L; ++i) {
+    const M m = cur[i];
+    uint8_t v = kNone;
+    if (m > c.low && isLocalMax(m, gx[i], gy[i], above, cur, below, i)) v = m > c.high ? kStrong : kWeak;
+    out[i - 1] = v;
+  }
+}
+
 // Non-maximum suppression into the map. rows(y, x0, L, gx, gy, mag) gives the derivatives and
-// magnitudes of columns [x0, x0 + L) of row y.
-template <class M, class Rows>
-void suppress(const Canny& c, const Rows& rows) {
+// magnitudes of columns [x0, x0 + L) of row y; nms(above, cur, below, gx, gy, L, out) decides
+// entries 1 to L.
+template <class M, class Rows, class Nms>
+void suppress(const Canny& c, const Rows& rows, const Nms& nms) {
   M mag[3][kStrip + 2];
   int32_t gx[3][kStrip + 2], gy[3][kStrip + 2];
   for (uint32_t s = 0; s < c.w; s += kStrip) {
@@ -122,52 +164,56 @@ void suppress(const Canny& c, const Rows& rows) {
         for (size_t i = 1; i <= L; ++i) rowOf(c.dx, c.dxyStride, y)[s + i - 1] = sat16(x32[i]);
       if (c.dy)
         for (size_t i = 1; i <= L; ++i) rowOf(c.dy, c.dxyStride, y)[s + i - 1] = sat16(y32[i]);
-      uint8_t* out = c.dst + size_t{y} * c.ds + s;
-      for (size_t i = 1; i <= L; ++i) {
-        const M m = mc[i];
-        uint8_t v = kNone;
-        if (m > c.low && isLocalMax(m, x32[i], y32[i], mag[above], mc, mag[below], i)) v = m > c.high ? kStrong : kWeak;
-        out[i - 1] = v;
-      }
+      nms(mag[above], mc, mag[below], x32, y32, L, c.dst + size_t{y} * c.ds + s);
     }
   }
 }
 
-// Hysteresis: every weak pixel 8-connected to a strong one becomes an edge.
+// Hysteresis: every weak pixel 8-connected to a strong one becomes an edge. Strong pixels
+// are found with memchr; neighbours of interior pixels by fixed offsets.
 void hysteresis(const Canny& c) {
-  struct At {
-    uint32_t x, y;
-  } stack[kStackCap];
-  auto px = [&](uint32_t x, uint32_t y) -> uint8_t& { return c.dst[size_t{y} * c.ds + x]; };
+  uint8_t* stack[kStackCap];
+  const ptrdiff_t ds = c.ds;
+  const ptrdiff_t around[8] = {-ds - 1, -ds, -ds + 1, -1, 1, ds - 1, ds, ds + 1};
+  constexpr int kDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1}, kDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
   for (bool again = true; again;) {
     again = false;
-    for (uint32_t y = 0; y < c.h; ++y)
-      for (uint32_t x = 0; x < c.w; ++x) {
-        if (px(x, y) != kStrong) continue;
-        px(x, y) = kEdge;
+    for (uint32_t y = 0; y < c.h; ++y) {
+      uint8_t* row = c.dst + size_t{y} * c.ds;
+      for (uint8_t* p = row; (p = static_cast<uint8_t*>(std::memchr(p, kStrong, c.w - (p - row))));) {
+        *p = kEdge;
         size_t n = 0;
-        stack[n++] = {x, y};
+        stack[n++] = p;
         while (n) {
-          const At p = stack[--n];
-          for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-              const int64_t qx = int64_t{p.x} + dx, qy = int64_t{p.y} + dy;
-              if (qx < 0 || qy < 0 || qx >= c.w || qy >= c.h) continue;
-              uint8_t& q = px(static_cast<uint32_t>(qx), static_cast<uint32_t>(qy));
-              if (q != kWeak) continue;
-              if (n == kStackCap) {
-                q = kStrong;  // taken up by this scan further on, or by the next one
-                again = true;
-              } else {
-                q = kEdge;
-                stack[n++] = {static_cast<uint32_t>(qx), static_cast<uint32_t>(qy)};
-              }
+          uint8_t* q = stack[--n];
+          const size_t off = static_cast<size_t>(q - c.dst);
+          const size_t qy = off / c.ds, qx = off % c.ds;
+          const bool inside = qx > 0 && qy > 0 && qx + 1 < c.w && qy + 1 < c.h;
+          for (int k = 0; k < 8; ++k) {
+            if (!inside) {
+              const int64_t nx = int64_t(qx) + kDx[k], ny = int64_t(qy) + kDy[k];
+              if (nx < 0 || ny < 0 || nx >= c.w || ny >= c.h) continue;
             }
+            uint8_t* r = q + around[k];
+            if (*r != kWeak) continue;
+            if (n == kStackCap) {
+              *r = kStrong;  // taken up by this scan further on, or by the next one
+              again = true;
+            } else {
+              *r = kEdge;
+              stack[n++] = r;
+            }
+          }
         }
+        ++p;
+        if (p == row + c.w) break;
       }
+    }
   }
-  for (uint32_t y = 0; y < c.h; ++y)
-    for (uint32_t x = 0; x < c.w; ++x) px(x, y) = px(x, y) == kEdge ? 255 : 0;
+  for (uint32_t y = 0; y < c.h; ++y) {
+    uint8_t* row = c.dst + size_t{y} * c.ds;
+    for (uint32_t x = 0; x < c.w; ++x) row[x] = row[x] == kEdge ? 255 : 0;
+  }
 }
 
 Canny setUp(uint32_t w, uint32_t h, int K, bool l2, int32_t low, int32_t high, uint8_t* dst, uint32_t ds, int16_t* dx,
@@ -187,9 +233,9 @@ void cannyRef(const uint8_t* src, uint32_t ss, const Canny& c) {
     }
   };
   if (c.l2 && c.K == 7)
-    suppress<int64_t>(c, rows);
+    suppress<int64_t>(c, rows, [&](auto... a) { nmsRow<int64_t>(c, a...); });
   else
-    suppress<int32_t>(c, rows);
+    suppress<int32_t>(c, rows, [&](auto... a) { nmsRow<int32_t>(c, a...); });
   hysteresis(c);
 }
 
@@ -197,14 +243,26 @@ void cannyVec(const uint8_t* src, uint32_t ss, const Canny& c) {
   const auto row = HWY_DYNAMIC_DISPATCH(hbx::CannyRow);
   if (c.l2 && c.K == 7) {
     // The squares pass 32 bits: derivatives from the vector code, magnitudes in 64 bits.
-    suppress<int64_t>(c, [&](uint32_t y, uint32_t x0, uint32_t L, int32_t* gx, int32_t* gy, int64_t* mag) {
-      row(src, c.w, c.h, ss, c.K, true, y, x0, L, gx, gy, nullptr);
-      for (uint32_t i = 0; i < L; ++i) mag[i] = int64_t{gx[i]} * gx[i] + int64_t{gy[i]} * gy[i];
-    });
+    suppress<int64_t>(
+        c,
+        [&](uint32_t y, uint32_t x0, uint32_t L, int32_t* gx, int32_t* gy, int64_t* mag) {
+          row(src, c.w, c.h, ss, c.K, true, y, x0, L, gx, gy, nullptr);
+          for (uint32_t i = 0; i < L; ++i) mag[i] = int64_t{gx[i]} * gx[i] + int64_t{gy[i]} * gy[i];
+        },
+        [&](auto... a) { nmsRow<int64_t>(c, a...); });
   } else {
-    suppress<int32_t>(c, [&](uint32_t y, uint32_t x0, uint32_t L, int32_t* gx, int32_t* gy, int32_t* mag) {
+    auto rows = [&](uint32_t y, uint32_t x0, uint32_t L, int32_t* gx, int32_t* gy, int32_t* mag) {
       row(src, c.w, c.h, ss, c.K, c.l2, y, x0, L, gx, gy, mag);
-    });
+    };
+    if (c.K == 7) {
+      suppress<int32_t>(c, rows, [&](auto... a) { nmsRow<int32_t>(c, a...); });
+    } else {
+      const auto nms = HWY_DYNAMIC_DISPATCH(hbx::NmsRow);
+      auto fit = [](int64_t t) { return static_cast<int32_t>(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX)); };
+      const int32_t low = fit(c.low), high = fit(c.high);
+      suppress<int32_t>(c, rows, [&](const int32_t* a, const int32_t* m, const int32_t* b, const int32_t* gx,
+                                     const int32_t* gy, size_t L, uint8_t* out) { nms(a, m, b, gx, gy, L, low, high, out); });
+    }
   }
   hysteresis(c);
 }

@@ -5,11 +5,21 @@
 // (smooth and deriv weights) in 16-bit lanes, which hold every kernel's column sums, then
 // along the row in A lanes (int16_t where the kernel's results fit, int32_t for 7x7).
 
+// acc + p * wt, with the weights +-1 and 2 of the small kernels as adds and shifts.
+template <class D, class V>
+HWY_INLINE V MulAcc(D d, V acc, V p, int32_t wt) {
+  if (wt == 1) return hn::Add(acc, p);
+  if (wt == -1) return hn::Sub(acc, p);
+  if (wt == 2) return hn::Add(acc, hn::Add(p, p));
+  return hn::Add(acc, hn::Mul(p, hn::Set(d, static_cast<hn::TFromD<D>>(wt))));
+}
+
 // rows: the K source rows of the output row (null for a row outside the image under a
 // constant border). gx[i], gy[i] for column x0 + i, i < L <= kChunk.
-template <class A>
-HWY_INLINE void DerivChunk(const uint8_t* const* rows, uint32_t w, const filter::DerivTaps& k, filter::DerivBorder b,
-                           size_t x0, size_t L, int16_t* vs, int16_t* vd, A* gx, A* gy) {
+// The kernel is a template argument, so that its weights fold into the code.
+template <class A, const filter::DerivTaps& k>
+HWY_INLINE void DerivChunk(const uint8_t* const* rows, uint32_t w, filter::DerivBorder b, size_t x0, size_t L,
+                           int16_t* vs, int16_t* vd, A* gx, A* gy) {
   const int r = k.K / 2;
   // vs[i] and vd[i] hold column x0 - r + i.
   const int64_t first = static_cast<int64_t>(x0) - r;
@@ -24,8 +34,8 @@ HWY_INLINE void DerivChunk(const uint8_t* const* rows, uint32_t w, const filter:
     for (int q = 0; q < k.K; ++q) {
       if (!rows[q]) continue;
       const auto p = hn::PromoteTo(dd, hn::LoadU(du, rows[q] + cLo + i));
-      if (k.smooth[q]) s = hn::Add(s, hn::Mul(p, hn::Set(dd, static_cast<int16_t>(k.smooth[q]))));
-      if (k.deriv[q]) t = hn::Add(t, hn::Mul(p, hn::Set(dd, static_cast<int16_t>(k.deriv[q]))));
+      if (k.smooth[q]) s = MulAcc(dd, s, p, k.smooth[q]);
+      if (k.deriv[q]) t = MulAcc(dd, t, p, k.deriv[q]);
     }
     hn::StoreU(s, dd, vs + off + i);
     hn::StoreU(t, dd, vd + off + i);
@@ -38,8 +48,8 @@ HWY_INLINE void DerivChunk(const uint8_t* const* rows, uint32_t w, const filter:
   ForLanesOf<A>(L, [&](auto da, size_t i) {
     auto x = hn::Zero(da), y = hn::Zero(da);
     for (int j = 0; j < k.K; ++j) {
-      if (k.deriv[j]) x = hn::Add(x, hn::Mul(LoadWide(da, vs + i + j), hn::Set(da, static_cast<A>(k.deriv[j]))));
-      if (k.smooth[j]) y = hn::Add(y, hn::Mul(LoadWide(da, vd + i + j), hn::Set(da, static_cast<A>(k.smooth[j]))));
+      if (k.deriv[j]) x = MulAcc(da, x, LoadWide(da, vs + i + j), k.deriv[j]);
+      if (k.smooth[j]) y = MulAcc(da, y, LoadWide(da, vd + i + j), k.smooth[j]);
     }
     hn::StoreU(x, da, gx + i);
     hn::StoreU(y, da, gy + i);
@@ -47,9 +57,9 @@ HWY_INLINE void DerivChunk(const uint8_t* const* rows, uint32_t w, const filter:
 }
 
 // sink(y, x0, L, gx, gy) for every row y in [y0, y1) and chunk [x0, x0 + L) of [xBegin, xEnd).
-template <class A, class Sink>
-void DerivRows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const filter::DerivTaps& k,
-               filter::DerivBorder b, uint32_t y0, uint32_t y1, uint32_t xBegin, uint32_t xEnd, const Sink& sink) {
+template <class A, const filter::DerivTaps& k, class Sink>
+void DerivRows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, filter::DerivBorder b, uint32_t y0, uint32_t y1,
+               uint32_t xBegin, uint32_t xEnd, const Sink& sink) {
   HWY_ALIGN int16_t vs[kChunk + 8], vd[kChunk + 8];
   HWY_ALIGN A gx[kChunk], gy[kChunk];
   const uint8_t* rows[7];
@@ -62,10 +72,24 @@ void DerivRows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const fi
     }
     for (uint32_t x0 = xBegin; x0 < xEnd; x0 += kChunk) {
       const size_t L = std::min<size_t>(kChunk, xEnd - x0);
-      DerivChunk<A>(rows, w, k, b, x0, L, vs, vd, gx, gy);
+      DerivChunk<A, k>(rows, w, b, x0, L, vs, vd, gx, gy);
       sink(y, x0, L, gx, gy);
     }
   }
+}
+
+// f(Taps<k>()) for the kernel t points at: the kernel as a compile-time argument.
+template <const filter::DerivTaps& k>
+struct Taps {
+  static constexpr const filter::DerivTaps& taps = k;
+};
+template <class F>
+HWY_INLINE void WithTaps(const filter::DerivTaps* t, const F& f) {
+  if (t == &filter::kSobel3) return f(Taps<filter::kSobel3>());
+  if (t == &filter::kSobel5) return f(Taps<filter::kSobel5>());
+  if (t == &filter::kSobel7) return f(Taps<filter::kSobel7>());
+  if (t == &filter::kCentral) return f(Taps<filter::kCentral>());
+  return f(Taps<filter::kScharr>());
 }
 
 // Stores of a chunk of derivatives.

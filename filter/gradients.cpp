@@ -21,9 +21,11 @@ void Gradient(const filter::GradForm& f, const uint8_t* src, uint32_t w, uint32_
   using filter::GradOut;
   uint8_t* const b0 = static_cast<uint8_t*>(p0);
   uint8_t* const b1 = static_cast<uint8_t*>(p1);
+  WithTaps(f.taps, [&](auto tag) {
+  constexpr const filter::DerivTaps& k = decltype(tag)::taps;
   if (f.interleaved) {
     if (w < 3 || h < 3) return;
-    DerivRows<int16_t>(src, w, h, ss, *f.taps, {}, 1, h - 1, 1, w - 1,
+    DerivRows<int16_t, k>(src, w, h, ss, {}, 1, h - 1, 1, w - 1,
                        [&](uint32_t y, uint32_t x0, size_t L, const int16_t* gx, const int16_t* gy) {
                          if (f.out == GradOut::S16)
                            StorePairsS16(gx, gy, L, filter::rowOf(static_cast<int16_t*>(p0), os, y - 1) + 2 * (x0 - 1));
@@ -32,7 +34,7 @@ void Gradient(const filter::GradForm& f, const uint8_t* src, uint32_t w, uint32_
                        });
     return;
   }
-  DerivRows<int16_t>(src, w, h, ss, *f.taps, {}, 0, h, 0, w,
+  DerivRows<int16_t, k>(src, w, h, ss, {}, 0, h, 0, w,
                      [&](uint32_t y, uint32_t x0, size_t L, const int16_t* gx, const int16_t* gy) {
                        if (f.out == GradOut::S16) {
                          StoreS16(gx, L, filter::rowOf(reinterpret_cast<int16_t*>(b0), os, y) + x0);
@@ -45,6 +47,7 @@ void Gradient(const filter::GradForm& f, const uint8_t* src, uint32_t w, uint32_
                          StoreF32(gy, L, filter::rowOf(reinterpret_cast<float*>(b1), os, y) + x0);
                        }
                      });
+  });
 }
 
 // 3x3 Sobel of a float image, border replicated, in the reference's order of operations:

@@ -17,7 +17,7 @@ namespace HWY_NAMESPACE {
 #include "filter/derivative-inl.h"
 
 void SobelEdge(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t ds) {
-  DerivRows<int16_t>(src, w, h, ss, filter::kSobel3, {}, 0, h, 0, w,
+  DerivRows<int16_t, filter::kSobel3>(src, w, h, ss, {}, 0, h, 0, w,
                      [&](uint32_t y, uint32_t x0, size_t L, const int16_t* gx, const int16_t* gy) {
                        uint8_t* out = dst + size_t{y} * ds + x0;
                        ForLanesOf<int16_t>(L, [&](auto d, size_t i) {
@@ -27,10 +27,10 @@ void SobelEdge(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t*
                      });
 }
 
-template <class A>
-void SobelPlanes(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const filter::DerivTaps& k,
-                 filter::DerivBorder b, int16_t* dx, int16_t* dy, uint32_t ds) {
-  DerivRows<A>(src, w, h, ss, k, b, 0, h, 0, w, [&](uint32_t y, uint32_t x0, size_t L, const A* gx, const A* gy) {
+template <class A, const filter::DerivTaps& k>
+void SobelPlanes(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, filter::DerivBorder b, int16_t* dx,
+                 int16_t* dy, uint32_t ds) {
+  DerivRows<A, k>(src, w, h, ss, b, 0, h, 0, w, [&](uint32_t y, uint32_t x0, size_t L, const A* gx, const A* gy) {
     if (dx) StoreS16(gx, L, filter::rowOf(dx, ds, y) + x0);
     if (dy) StoreS16(gy, L, filter::rowOf(dy, ds, y) + x0);
   });
@@ -38,9 +38,11 @@ void SobelPlanes(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const 
 void Sobel16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, int K, filter::DerivBorder b, int16_t* dx,
              int16_t* dy, uint32_t ds) {
   if (K == 7)
-    SobelPlanes<int32_t>(src, w, h, ss, filter::kSobel7, b, dx, dy, ds);
+    SobelPlanes<int32_t, filter::kSobel7>(src, w, h, ss, b, dx, dy, ds);
+  else if (K == 5)
+    SobelPlanes<int16_t, filter::kSobel5>(src, w, h, ss, b, dx, dy, ds);
   else
-    SobelPlanes<int16_t>(src, w, h, ss, K == 5 ? filter::kSobel5 : filter::kSobel3, b, dx, dy, ds);
+    SobelPlanes<int16_t, filter::kSobel3>(src, w, h, ss, b, dx, dy, ds);
 }
 
 }  // namespace HWY_NAMESPACE
