@@ -205,13 +205,16 @@ void constantFrame(uint32_t w, uint32_t h, uint8_t* dst, uint32_t ds, bool isMax
   });
 }
 
+// A byte count that does not fit size_t (32-bit targets) fails like an allocation.
+void* allocate(uint64_t bytes) { return bytes > SIZE_MAX ? nullptr : std::malloc(static_cast<size_t>(bytes)); }
+
 // Reference N x N: the row kernel along every row, then along every column gathered into a
 // row buffer. Erosion runs it on the complement (min x = 255 - max(255 - x)).
 hbxStatus morphNxNRef(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t N, uint8_t* dst, uint32_t ds,
                       bool isMax) {
   if (N == 0) return HBX_BAD_ARGUMENT;
   const size_t m = std::max(w, h);
-  uint8_t* buf = static_cast<uint8_t*>(std::malloc(5 * m));
+  uint8_t* buf = static_cast<uint8_t*>(allocate(uint64_t{5} * m));
   if (!buf) {
     hbx::plainLine("morphology: no memory for the row buffers");
     return HBX_BAD_ARGUMENT;
@@ -236,7 +239,7 @@ using NxNFn = void (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, u
 hbxStatus morphNxNVec(NxNFn f, const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t N, uint8_t* dst,
                       uint32_t ds) {
   if (N == 0) return HBX_BAD_ARGUMENT;
-  uint8_t* work = static_cast<uint8_t*>(std::malloc(3 * size_t{w} + HBX_MORPH_STRIP * size_t{h}));
+  uint8_t* work = static_cast<uint8_t*>(allocate(uint64_t{3} * w + uint64_t{HBX_MORPH_STRIP} * h));
   if (!work) {
     hbx::plainLine("morphology: no memory for the column strips");
     return HBX_BAD_ARGUMENT;
