@@ -21,32 +21,31 @@ void Gradient(const filter::GradForm& f, const uint8_t* src, uint32_t w, uint32_
   using filter::GradOut;
   uint8_t* const b0 = static_cast<uint8_t*>(p0);
   uint8_t* const b1 = static_cast<uint8_t*>(p1);
+  auto pairs = [&](uint32_t y, uint32_t x0, size_t L, const int16_t* gx, const int16_t* gy) {
+    if (f.out == GradOut::S16)
+      StorePairsS16(gx, gy, L, filter::rowOf(static_cast<int16_t*>(p0), os, y - 1) + 2 * (x0 - 1));
+    else
+      StorePairsF32(gx, gy, L, filter::rowOf(static_cast<float*>(p0), os, y - 1) + 2 * (x0 - 1));
+  };
+  auto planes = [&](uint32_t y, uint32_t x0, size_t L, const int16_t* gx, const int16_t* gy) {
+    if (f.out == GradOut::S16) {
+      StoreS16(gx, L, filter::rowOf(reinterpret_cast<int16_t*>(b0), os, y) + x0);
+      StoreS16(gy, L, filter::rowOf(reinterpret_cast<int16_t*>(b1), os, y) + x0);
+    } else if (f.out == GradOut::S8) {
+      StoreS8Shift3(gx, L, reinterpret_cast<int8_t*>(b0 + size_t{y} * os) + x0);
+      StoreS8Shift3(gy, L, reinterpret_cast<int8_t*>(b1 + size_t{y} * os) + x0);
+    } else {
+      StoreF32(gx, L, filter::rowOf(reinterpret_cast<float*>(b0), os, y) + x0);
+      StoreF32(gy, L, filter::rowOf(reinterpret_cast<float*>(b1), os, y) + x0);
+    }
+  };
+  if (f.interleaved && (w < 3 || h < 3)) return;
   WithTaps(f.taps, [&](auto tag) {
-  constexpr const filter::DerivTaps& k = decltype(tag)::taps;
-  if (f.interleaved) {
-    if (w < 3 || h < 3) return;
-    DerivRows<int16_t, k>(src, w, h, ss, {}, 1, h - 1, 1, w - 1,
-                       [&](uint32_t y, uint32_t x0, size_t L, const int16_t* gx, const int16_t* gy) {
-                         if (f.out == GradOut::S16)
-                           StorePairsS16(gx, gy, L, filter::rowOf(static_cast<int16_t*>(p0), os, y - 1) + 2 * (x0 - 1));
-                         else
-                           StorePairsF32(gx, gy, L, filter::rowOf(static_cast<float*>(p0), os, y - 1) + 2 * (x0 - 1));
-                       });
-    return;
-  }
-  DerivRows<int16_t, k>(src, w, h, ss, {}, 0, h, 0, w,
-                     [&](uint32_t y, uint32_t x0, size_t L, const int16_t* gx, const int16_t* gy) {
-                       if (f.out == GradOut::S16) {
-                         StoreS16(gx, L, filter::rowOf(reinterpret_cast<int16_t*>(b0), os, y) + x0);
-                         StoreS16(gy, L, filter::rowOf(reinterpret_cast<int16_t*>(b1), os, y) + x0);
-                       } else if (f.out == GradOut::S8) {
-                         StoreS8Shift3(gx, L, reinterpret_cast<int8_t*>(b0 + size_t{y} * os) + x0);
-                         StoreS8Shift3(gy, L, reinterpret_cast<int8_t*>(b1 + size_t{y} * os) + x0);
-                       } else {
-                         StoreF32(gx, L, filter::rowOf(reinterpret_cast<float*>(b0), os, y) + x0);
-                         StoreF32(gy, L, filter::rowOf(reinterpret_cast<float*>(b1), os, y) + x0);
-                       }
-                     });
+    constexpr const filter::DerivTaps& k = decltype(tag)::taps;
+    if (f.interleaved)
+      DerivRows<int16_t, k>(src, w, h, ss, {}, 1, h - 1, 1, w - 1, pairs);
+    else
+      DerivRows<int16_t, k>(src, w, h, ss, {}, 0, h, 0, w, planes);
   });
 }
 
