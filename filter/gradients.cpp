@@ -204,7 +204,8 @@ bool gpu1(uint32_t wOrStride, const void* a, const void* b, const void* c = null
   return !al16(a, b, c) || !multipleOf(wOrStride, 8);
 }
 // GPU-2: alignment, srcStride a multiple of 8 (and at least w unless that term is dropped), the
-// result stride a multiple of `mult` and at least its minimum.
+// result stride a multiple of `mult` and at least its minimum. The rule set has no test of w
+// itself, so the rows "without the w term" drop srcStride < w.
 bool gpu2(const void* a, const void* b, const void* c, uint32_t w, uint32_t ss, bool wTerm, uint64_t rs, uint64_t rsMin,
           uint32_t mult = 8) {
   return !al16(a, b, c) || !multipleOf(ss, 8) || (wTerm && ss < w) || !multipleOf(rs, mult) || rs < rsMin;
