@@ -178,3 +178,61 @@ TEST(Canny, DerivativePlanesAreTheSobelDerivatives) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace edgetest;
+
+// Survivors of the suppression above t: Canny with equal thresholds has no weak pixels.
+std::vector<uint8_t> survivors(const Image<uint8_t>& s, uint32_t K, int32_t t) {
+  Image<uint8_t> d(s.w, s.h);
+  Image<int16_t> dx(s.w, s.h), dy(s.w, s.h);
+  EXPECT_EQ(hbxFilterCannyu8(s.data(), s.w, s.h, s.stride(), K, t, t, 0, d.data(), 0, dx.data(), dy.data(), 0), HBX_OK);
+  return d.plane.payload();
+}
+
+// Hysteresis as a breadth-first flood over the survivors above low from those above high.
+std::vector<uint8_t> flood(const std::vector<uint8_t>& weak, const std::vector<uint8_t>& strong, uint32_t w, uint32_t h) {
+  std::vector<uint8_t> out(weak.size(), 0);
+  std::vector<size_t> queue;
+  for (size_t i = 0; i < strong.size(); ++i)
+    if (strong[i]) out[i] = 255, queue.push_back(i);
+  for (size_t q = 0; q < queue.size(); ++q) {
+    const int64_t x = queue[q] % w, y = queue[q] / w;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int64_t nx = x + dx, ny = y + dy;
+        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+        const size_t j = size_t(ny) * w + size_t(nx);
+        if (weak[j] && !out[j]) out[j] = 255, queue.push_back(j);
+      }
+  }
+  return out;
+}
+
+// A comb: a weak horizontal edge with a strong start and a weak tooth every third column
+// above it. The depth-first search takes the spine first and leaves a tooth behind on its
+// stack at every step, far more than the stack holds, so the marked pixels must be picked
+// up by further scans.
+TEST(Canny, HysteresisOverflowingItsStackEqualsAFlood) {
+  const uint32_t w = 7000, h = 24;
+  Image<uint8_t> s(w, h);
+  s.fill([](uint32_t x, uint32_t y) {
+    if (y >= 12) return x < 12 ? 255 : 150;
+    return (x / 3) % 2 ? 110 : 100;
+  });
+  for (int level : {0, 1}) {
+    hbxtest::buildAllLevels();
+    hbxtest::setLevel(hbx::slot::hbxFilterCannyu8, level);
+    Image<uint8_t> d(w, h);
+    Image<int16_t> dx(w, h), dy(w, h);
+    ASSERT_EQ(hbxFilterCannyu8(s.data(), w, h, 0, 3, 30, 500, 0, d.data(), 0, dx.data(), dy.data(), 0), HBX_OK);
+    const auto want = flood(survivors(s, 3, 30), survivors(s, 3, 500), w, h);
+    EXPECT_TRUE(d.plane.payload() == want) << level;
+    size_t teeth = 0;
+    for (uint32_t x = 0; x < w; ++x) teeth += d.at(x, 4) != 0;
+    EXPECT_GT(teeth, 2000u) << level;  // the teeth were reached
+  }
+}
+
+}  // namespace
