@@ -86,5 +86,6 @@ extern "C" {
 #define HBX_FILTER_IMPL(name, ret, params) ret name##C params; ret name##V params; ret name##G params;
 #include "filter/impls.def"
 #include "filter/sums_impls.def"
+#include "filter/edges.def"
 #undef HBX_FILTER_IMPL
 }

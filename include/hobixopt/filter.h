@@ -363,6 +363,139 @@ HBX_API void hbxImageMomentss32(const int32_t* src, uint32_t w, uint32_t h, uint
 HBX_API void hbxImageMomentsf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, hbxMoments* moments,
                                 uint32_t mode);
 
+/* ---- Erosion and dilation ----------------------------------------------------------------
+ * Erosion writes the minimum, dilation the maximum over the square window of each pixel.
+ * The 3x3 first and second revisions leave taps outside the image out; the third revision
+ * follows borderType (IN_IMAGE as the first revisions, CONSTANT also takes borderValue in
+ * every window that reaches outside the image, REPLICATE the nearest edge pixel; for a
+ * minimum or maximum IN_IMAGE and REPLICATE give the same image). Any size from 1x1. */
+HBX_API void hbxFilterDilate3x3u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxFilterDilate3x3u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                     uint32_t dstStride);
+HBX_API void hbxFilterErode3x3u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxFilterErode3x3u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                    uint32_t dstStride);
+HBX_API hbxStatus hbxFilterErode3x3u8_v3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                         uint32_t dstStride, hbxBorderType borderType, uint8_t borderValue);
+HBX_API hbxStatus hbxFilterDilate3x3u8_v3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                          uint32_t dstStride, hbxBorderType borderType, uint8_t borderValue);
+/* N x N (any N from 1; N = 0 returns HBX_BAD_ARGUMENT): the window covers N/2 pixels before
+ * and N - 1 - N/2 after the pixel along each axis (an even window reaches one pixel further
+ * up and left than down and right), taps outside the image left out. The cost per pixel does
+ * not grow with N. Returns HBX_BAD_ARGUMENT (with a plain line, dst untouched) when its row
+ * buffers (a few bytes per pixel of a row and of a 256-column strip) cannot be had. */
+HBX_API hbxStatus hbxFilterErodeNxNu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t N,
+                                      uint8_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxFilterDilateNxNu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t N,
+                                       uint8_t* dst, uint32_t dstStride);
+
+/* ---- Sobel filters --------------------------------------------------------------------------
+ * Derivative kernels, unscaled: gx = smooth (down the rows) x deriv (along the row), gy the
+ * transpose, with smooth 1 2 1 / 1 4 6 4 1 / 1 6 15 20 15 6 1 and deriv -1 0 1 /
+ * -1 -2 0 2 1 / -1 -4 -5 0 5 4 1 for 3x3, 5x5 and 7x7.
+ * 8-bit filter: sat(|gx| + |gy|) of the 3x3 derivatives (at most 255), border replicated,
+ * every pixel written. */
+HBX_API void hbxFilterSobel3x3u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxFilterSobel3x3u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                    uint32_t dstStride);
+/* 16-bit derivative planes (dxyStride 0: 2w), every pixel written, saturated to -32768..32767
+ * (only the 7x7 derivatives, up to 163200, reach it). A null dx or dy is not wanted and not
+ * written (both null is rejected). option1 0 with option2 0: border replicated; option1 1:
+ * taps outside the image take option2 (0..255); any other pair returns HBX_BAD_ARGUMENT. */
+HBX_API hbxStatus hbxFilterSobel3x3u8s16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dx,
+                                         int16_t* dy, uint32_t dxyStride, int32_t option1, int32_t option2);
+HBX_API hbxStatus hbxFilterSobel5x5u8s16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dx,
+                                         int16_t* dy, uint32_t dxyStride, int32_t option1, int32_t option2);
+HBX_API hbxStatus hbxFilterSobel7x7u8s16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dx,
+                                         int16_t* dy, uint32_t dxyStride, int32_t option1, int32_t option2);
+
+/* ---- Image gradients ----------------------------------------------------------------------
+ * Unscaled derivatives of an 8-bit image: central differences dx = s(x+1) - s(x-1),
+ * dy = s(y+1) - s(y-1); 3x3 Sobel as above; 3x3 Scharr (smooth 3 10 3, deriv -1 0 1).
+ * Interleaved forms: the h - 2 interior rows (source rows 1 to h - 2), each w - 2 (dx, dy)
+ * pairs of source columns 1 to w - 2; a w or h below 3 writes nothing. gradStride defaults
+ * to the packed 4w - 8 (16-bit) or 8w - 16 (float) bytes and may not be smaller.
+ * Planar forms: every pixel of dx and dy, taps outside the image repeating the nearest edge
+ * pixel. 8-bit planes hold the Sobel derivative shifted right by 3 (toward minus infinity,
+ * -128..127); float planes hold the exact integer values. The Sobel float-to-float form
+ * computes s = (above + 2 centre) + below and d = below - above per column, then
+ * dx = s(x+1) - s(x-1) and dy = (d(x-1) + 2 d(x)) + d(x+1), in that order at every level.
+ * The third revisions give the same results as the second. */
+HBX_API void hbxImageGradientInterleaveds16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* grad);
+HBX_API void hbxImageGradientInterleaveds16_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                               int16_t* grad, uint32_t gradStride);
+HBX_API void hbxImageGradientInterleavedf32(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* grad);
+HBX_API void hbxImageGradientInterleavedf32_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                               float* grad, uint32_t gradStride);
+HBX_API void hbxImageGradientPlanars16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dx,
+                                       int16_t* dy);
+HBX_API void hbxImageGradientPlanars16_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dx,
+                                          int16_t* dy, uint32_t dxyStride);
+HBX_API void hbxImageGradientPlanarf32(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dx,
+                                       float* dy);
+/* Note: a zero dxyStride here stands for 4 x srcStride (after srcStride's own default of w),
+ * not for the packed 4w; the smallest stride accepted is 4w. Buffers must then hold
+ * h rows of 4 x srcStride bytes. */
+HBX_API void hbxImageGradientPlanarf32_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dx,
+                                          float* dy, uint32_t dxyStride);
+HBX_API void hbxImageGradientSobelInterleaveds16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                                 int16_t* grad);
+HBX_API void hbxImageGradientSobelInterleaveds16_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                                    int16_t* grad, uint32_t gradStride);
+HBX_API void hbxImageGradientSobelInterleaveds16_v3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                                    int16_t* grad, uint32_t gradStride);
+HBX_API void hbxImageGradientSobelInterleavedf32(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                                 float* grad);
+HBX_API void hbxImageGradientSobelInterleavedf32_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                                    float* grad, uint32_t gradStride);
+HBX_API void hbxImageGradientSobelPlanars16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dx,
+                                            int16_t* dy);
+HBX_API void hbxImageGradientSobelPlanars16_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                               int16_t* dx, int16_t* dy, uint32_t dxyStride);
+HBX_API void hbxImageGradientSobelPlanars16_v3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                               int16_t* dx, int16_t* dy, uint32_t dxyStride);
+HBX_API void hbxImageGradientSobelPlanars8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int8_t* dx,
+                                           int8_t* dy);
+HBX_API void hbxImageGradientSobelPlanars8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                              int8_t* dx, int8_t* dy, uint32_t dxyStride);
+HBX_API void hbxImageGradientSobelPlanarf32(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dx,
+                                            float* dy);
+HBX_API void hbxImageGradientSobelPlanarf32_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                               float* dx, float* dy, uint32_t dxyStride);
+/* Float source: the first revision counts srcStride in floats (0: w), the second in bytes
+ * (0: 4w). */
+HBX_API void hbxImageGradientSobelPlanarf32f32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dx,
+                                               float* dy);
+HBX_API void hbxImageGradientSobelPlanarf32f32_v2(const float* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                                  float* dx, float* dy, uint32_t dxyStride);
+HBX_API void hbxImageGradientScharrInterleaveds16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                                  int16_t* grad, uint32_t gradStride);
+
+/* ---- Canny edge detection ----------------------------------------------------------------
+ * Sobel derivatives of the kernel size (3x3 forms: 3), border replicated, unscaled; the
+ * magnitude m = |gx| + |gy| (3x3 forms, normType 0) or gx^2 + gy^2 (normType 1, compared with
+ * the squared thresholds; 64-bit where it needs them); non-maximum suppression across the
+ * gradient direction (sectors split at tan 22.5 deg in 15-bit fixed point, a pixel kept when
+ * its magnitude exceeds the neighbour before it and is at least the one after it, both
+ * strictly on the diagonals); strong pixels m > highThreshold, weak m > lowThreshold kept
+ * when 8-connected to a strong one. dst gets 255 on edges, 0 elsewhere. The 3x3 forms write a
+ * value line and nothing else (before the level is read) when a threshold is above 255 or
+ * low > high. Working memory is a few kilobytes of stack and dst itself; nothing is allocated.
+ * The third revision also writes the derivatives to dx and dy (0: 2w), each when not null.
+ * hbxFilterCannyu8: kernelSize 3, 5 or 7 (other values return HBX_BAD_ARGUMENT), any
+ * thresholds with low <= high; dx and dy receive the derivatives saturated to 16 bits (only
+ * 7x7 reaches that), while the decisions use the exact values. */
+HBX_API void hbxFilterCanny3x3u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst, int32_t lowThreshold,
+                                 int32_t highThreshold);
+HBX_API void hbxFilterCanny3x3u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                    uint32_t dstStride, int32_t lowThreshold, int32_t highThreshold);
+HBX_API void hbxFilterCanny3x3u8_v3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                    uint32_t dstStride, int16_t* dx, int16_t* dy, uint32_t dxyStride,
+                                    int32_t lowThreshold, int32_t highThreshold);
+HBX_API hbxStatus hbxFilterCannyu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t kernelSize,
+                                   int32_t lowThreshold, int32_t highThreshold, int32_t normType, uint8_t* dst,
+                                   uint32_t dstStride, int16_t* dx, int16_t* dy, uint32_t dxyStride);
+
 #ifdef __cplusplus
 }
 #endif
