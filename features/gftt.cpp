@@ -21,9 +21,9 @@ hbxStatus goodFeatures(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, 
   *count = 0;
   const size_t n = size_t{w} * h;
   Transient mapMem(n * sizeof(float));
-  if (!mapMem) return HBX_NO_MEMORY;
+  if (!mapMem) return HBX_BAD_ARGUMENT;
   float* eig = mapMem.as<float>();
-  if (!hbx::corners::harrisMap(src, w, h, ss, 3, 0.0f, eig, w, vector, true)) return HBX_NO_MEMORY;
+  if (!hbx::corners::harrisMap(src, w, h, ss, 3, 0.0f, eig, w, vector, true)) return HBX_BAD_ARGUMENT;
   const float threshold = hbx::corners::largest(eig, w, h, w) * quality;
   // Candidates: above the threshold and 0, and not below any of the 8 neighbours. The vector
   // level marks them in lanes first.
@@ -36,7 +36,7 @@ hbxStatus goodFeatures(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, 
     return true;
   };
   Transient hitMem(vector ? n : 0);
-  if (vector && !hitMem) return HBX_NO_MEMORY;
+  if (vector && !hitMem) return HBX_BAD_ARGUMENT;
   uint8_t* hits = hitMem.as<uint8_t>();
   if (vector)
     for (uint32_t y = 1; y + 1 < h; ++y)
@@ -48,7 +48,7 @@ hbxStatus goodFeatures(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, 
     for (uint32_t x = 1; x + 1 < w; ++x) found += candidate(x, y);
   if (found == 0 || maxCorners == 0) return HBX_OK;
   Transient candMem(found * sizeof(Candidate));
-  if (!candMem) return HBX_NO_MEMORY;
+  if (!candMem) return HBX_BAD_ARGUMENT;
   Candidate* cand = candMem.as<Candidate>();
   size_t k = 0;
   for (uint32_t y = 1; y + 1 < h; ++y)
@@ -61,7 +61,7 @@ hbxStatus goodFeatures(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, 
   const float cell = spaced ? std::min(minDistance, static_cast<float>(std::max(w, h))) : 1.0f;
   const uint32_t gw = spaced ? static_cast<uint32_t>(w / cell) + 1 : 1, gh = spaced ? static_cast<uint32_t>(h / cell) + 1 : 1;
   Transient gridMem((size_t{gw} * gh + std::min<size_t>(found, maxCorners)) * sizeof(int32_t));
-  if (!gridMem) return HBX_NO_MEMORY;
+  if (!gridMem) return HBX_BAD_ARGUMENT;
   int32_t* head = gridMem.as<int32_t>();
   int32_t* next = head + size_t{gw} * gh;
   std::fill(head, head + size_t{gw} * gh, -1);

@@ -422,7 +422,7 @@ hbxStatus score(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, float* 
   };
   auto threshold = [&](const float* R, size_t rs) { return relative(hbx::corners::largest(R, w, h, rs), quality, 255.0f); };
   if (!harrisList(src, w, h, ss, block, k, mapOf(vector), response, responseStride / sizeof(float), threshold, p, emit, n))
-    return HBX_NO_MEMORY;
+    return HBX_BAD_ARGUMENT;
   *count = n;
   return HBX_OK;
 }

@@ -148,7 +148,7 @@ hbxStatus maximaRef(const Maxima& m) {
   const int32_t low = floorOf(m);
   if (low > 255) return HBX_OK;
   Transient row(m.w);
-  if (!row) return HBX_NO_MEMORY;
+  if (!row) return HBX_BAD_ARGUMENT;
   uint8_t* wmax = row.as<uint8_t>();
   const uint32_t bx = m.before(m.winW, m.w), ax = m.after(m.winW, m.w);
   const uint32_t by = m.before(m.winH, m.h), ay = m.after(m.winH, m.h);
@@ -177,7 +177,7 @@ hbxStatus maximaVec(const Maxima& m) {
   // Row maxima of every row the window of the current row reaches, in a ring.
   const uint32_t ring = static_cast<uint32_t>(std::min<uint64_t>(m.h, uint64_t{by} + ay + 1));
   Transient buf(size_t{ring} * sizeof(const uint8_t*) + size_t{ring + 2} * m.w);
-  if (!buf) return HBX_NO_MEMORY;
+  if (!buf) return HBX_BAD_ARGUMENT;
   const uint8_t** rows = buf.as<const uint8_t*>();
   uint8_t* rowMax = reinterpret_cast<uint8_t*>(rows + ring);
   uint8_t* wmax = rowMax + size_t{ring} * m.w;

@@ -133,7 +133,7 @@ hbxStatus refine(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32
   const uint32_t n = *count;
   const size_t pw = size_t{winW} + 2, ph = size_t{winH} + 2;
   Transient mem((pw * ph + winW + winH) * sizeof(float));
-  if (!mem) return HBX_NO_MEMORY;
+  if (!mem) return HBX_BAD_ARGUMENT;
   float* P = mem.as<float>();
   float* mx = P + pw * ph;
   float* my = mx + winW;

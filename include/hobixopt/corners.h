@@ -6,7 +6,7 @@
  * at most maxCorners pairs and stores how many it wrote in *count. Integer results are equal
  * at every level. Void entry points that reject an argument write one error line and touch no
  * output. When working memory cannot be had, a void form writes a plain line and a count of 0,
- * a value form returns its failure value, a status form returns HBX_NO_MEMORY. */
+ * a value form returns its failure value, a status form returns HBX_BAD_ARGUMENT. */
 #ifndef HOBIXOPT_CORNERS_H
 #define HOBIXOPT_CORNERS_H
 
@@ -16,9 +16,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Status of an operation whose working memory could not be had. */
-#define HBX_NO_MEMORY 5
 
 /* ---- FAST corners ---------------------------------------------------------------------
  *
@@ -108,7 +105,7 @@ HBX_API int32_t hbxLocalHarrisMaxu8(const uint8_t* src, uint32_t w, uint32_t h, 
  * quality / 255 (and R > 0), the largest within `radius` (0 acts as 1), at least `border`
  * pixels from every edge; scores[i] = R of corner i. Returns HBX_OK, HBX_BAD_ARGUMENT (a null
  * pointer, w or h 0, srcStride < w, responseStride < 4 x w, quality > 255, another block size)
- * or HBX_NO_MEMORY. */
+ * or HBX_BAD_ARGUMENT when working memory cannot be had. */
 HBX_API hbxStatus hbxCornerHarrisScoreu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                          float* response, uint32_t responseStride, uint32_t* corners, float* scores,
                                          uint32_t maxCorners, uint32_t quality, float k, uint32_t blockSize,
@@ -122,7 +119,7 @@ HBX_API hbxStatus hbxCornerHarrisScoreu8(const uint8_t* src, uint32_t w, uint32_
  * taken only when it lies at least minDistance (Euclidean) from every corner taken before it;
  * at most maxCorners, as float (x, y) pairs with their eigenvalues in scores. Both levels list
  * the same corners. Returns HBX_OK, HBX_BAD_ARGUMENT (a null pointer, w or h 0, srcStride < w,
- * w < 5 or h < 5) or HBX_NO_MEMORY. Its level is the one selected for slot 401. */
+ * w < 5 or h < 5) or HBX_BAD_ARGUMENT when working memory cannot be had. Its level is the one selected for slot 401. */
 HBX_API hbxStatus hbxGoodFeatureToTracku8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                           float quality, uint32_t maxCorners, float minDistance, float* corners,
                                           float* scores, uint32_t* count);
@@ -134,7 +131,7 @@ HBX_API hbxStatus hbxGoodFeatureToTracku8(const uint8_t* src, uint32_t w, uint32
  * that moves more than half a window from its start keeps its start. The vector level sums in
  * another order: its points differ from the reference by less than 1e-3 pixel. Returns HBX_OK,
  * HBX_BAD_ARGUMENT (src, corners, refined, iterations or count null; w, h, winW or winH 0;
- * epsilon not above 0 or NaN; srcStride < w; winW + 4 > w; winH + 4 > h) or HBX_NO_MEMORY.
+ * epsilon not above 0 or NaN; srcStride < w; winW + 4 > w; winH + 4 > h) or HBX_BAD_ARGUMENT when working memory cannot be had.
  * Its level is the one selected for slot 400. */
 HBX_API hbxStatus hbxCornerRefineSubPixu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                           uint32_t winW, uint32_t winH, const float* corners, float epsilon,
@@ -148,7 +145,7 @@ HBX_API hbxStatus hbxCornerRefineSubPixu8(const uint8_t* src, uint32_t w, uint32
  * at least relative x the largest pixel of the image; the first `capacity` in raster order go
  * to points (uint32 x, y pairs), their number to *count. srcStride is not compared with w: the
  * buffer must hold (h - 1) x srcStride + w bytes. Returns HBX_OK, HBX_BAD_ARGUMENT (src,
- * points or count null; w, h, winW, winH, capacity or step 0) or HBX_NO_MEMORY. */
+ * points or count null; w, h, winW, winH, capacity or step 0) or HBX_BAD_ARGUMENT when working memory cannot be had. */
 HBX_API hbxStatus hbxFindMultipleMaximau8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                           uint32_t winW, uint32_t winH, uint32_t capacity, uint32_t step,
                                           uint32_t threshold, float relative, uint32_t* points, uint32_t* count);

@@ -157,8 +157,8 @@ TEST_F(Gftt, RulesAndCrossSlotLevels) {
   EXPECT_EQ(hbxGoodFeatureToTracku8(img, 5, 5, 0, 0.1f, 4, 1, out, nullptr, &n), HBX_BAD_ARGUMENT);
   {
     cornertest::FailingAllocator failing;
-    EXPECT_EQ(hbxGoodFeatureToTracku8(img, 8, 8, 0, 0.1f, 4, 1, out, sc, &n), HBX_NO_MEMORY);
-    EXPECT_EQ(refine(40, 40, 5, 5, 0.1f), HBX_NO_MEMORY);
+    EXPECT_EQ(hbxGoodFeatureToTracku8(img, 8, 8, 0, 0.1f, 4, 1, out, sc, &n), HBX_BAD_ARGUMENT);
+    EXPECT_EQ(refine(40, 40, 5, 5, 0.1f), HBX_BAD_ARGUMENT);
   }
 
   // Level 3 forced on rows without a GPU implementation: the level read is the next slot's.

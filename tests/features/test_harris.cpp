@@ -331,7 +331,7 @@ TEST_F(Harris, FailedMemory) {
     float r[4], sc[4];
     EXPECT_EQ(hbxLocalHarrisMaxu8(img.data(), 32, 32, 0, 0, 4, xs, ys, r), 0);
     EXPECT_EQ(hbxCornerHarrisScoreu8(img.data(), 32, 32, 0, gMap, 0, gCorners, sc, 4, 0, 0.04f, 3, &gCount, 1, 0),
-              HBX_NO_MEMORY);
+              HBX_BAD_ARGUMENT);
   }
 }
 

@@ -84,7 +84,7 @@ TEST_F(Maxima, RulesRetryAndMemory) {
   for (int level : {0, 1}) {
     hbxtest::setLevel(hbx::slot::hbxFindMultipleMaximau8, level);
     cornertest::FailingAllocator failing;
-    EXPECT_EQ(hbxFindMultipleMaximau8(img, 8, 8, 0, 3, 3, 4, 1, 0, 0, xy, &n), HBX_NO_MEMORY);
+    EXPECT_EQ(hbxFindMultipleMaximau8(img, 8, 8, 0, 3, 3, 4, 1, 0, 0, xy, &n), HBX_BAD_ARGUMENT);
     EXPECT_EQ(n, 0u);
   }
   const hbx::SlotRef s = hbx::slot::hbxFindMultipleMaximau8;
