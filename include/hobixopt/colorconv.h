@@ -1,0 +1,43 @@
+/* Colour conversions of an earlier interface generation: grey, HSV, Lab, chroma swap, rotated
+ * RGB565, video-range YUV/YCrCb and block-ordered YCrCb. Included by hobixopt.h. */
+#ifndef HOBIXOPT_COLORCONV_H
+#define HOBIXOPT_COLORCONV_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Grey, HSV, Lab ------------------------------------------------------------------------
+ *
+ * RGB888 to grey, byte 0 weighted as red: (19595 b0 + 38469 b1 + 7471 b2 + 32768) >> 16.
+ * Strides in bytes, 0 packed (3w, w). Rejected (one error line, nothing written): a null
+ * pointer, w or h 0, a non-zero stride below its packed value. At the GPU level a width not a
+ * multiple of 4 runs at level 1; at the DSP level, while constraint checks are on, so does a
+ * call with srcStride x h <= HBX_DSP_MIN_SIZE (a zero stride always), a pointer not 4-byte
+ * aligned or a width or stride not a multiple of 4. */
+HBX_API void hbxColorRGB888ToGrayu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+    uint32_t dstStride);
+
+/* RGB888 (byte 0 red) to H, S, V bytes: H on a circle of 0-255 (red 0, green 85, blue 170),
+ * S 0-255, V the largest byte; grey pixels give H = S = 0. Exact at every level (fixed point
+ * with reciprocals round(65536 / x)). Zero strides mean 3w. Returns HBX_BAD_ARGUMENT, with no
+ * log line and nothing written, for a null pointer, w or h 0 or a stride below 3w. */
+HBX_API hbxStatus hbxColorRGB888ToHSV888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+    uint32_t dstStride);
+
+/* RGBA8888 (byte 0 weighted as blue, byte 3 not read) to CIE L*a*b* (sRGB, D65): bytes L
+ * (0-100), a and b (two's complement), 0. Fixed point with the sRGB transfer and the cube root
+ * from tables of rounded exact values, identical at every level; white gives (100, 0, 0, 0).
+ * Zero strides mean 4w; rejected as for grey (stride minimum 4w). At the DSP and GPU levels a
+ * call runs at level 1 unless both pointers are 16-byte aligned and the width and strides are
+ * multiples of 8. */
+HBX_API void hbxColorRGBA8888ToLABu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+    uint32_t dstStride);
+
+#ifdef __cplusplus
+}
+#endif
+#endif
