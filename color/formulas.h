@@ -105,6 +105,9 @@ inline void yuvToRgb565Row(const uint8_t* y, const uint8_t* c, uint8_t* dst, int
   }
 }
 
+// The same row through the vector unit.
+void yuvToRgb565RowVector(const uint8_t* y, const uint8_t* c, uint8_t* dst, int32_t n);
+
 // Full-range BT.601 in 15-bit fixed point: RGB888 (byte 0 red) to Y, Cr, Cb.
 inline void ycrcbOf(const uint8_t* p, uint8_t* out) {
   const int32_t r = p[0], g = p[1], b = p[2];

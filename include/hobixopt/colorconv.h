@@ -37,6 +37,33 @@ HBX_API hbxStatus hbxColorRGB888ToHSV888u8(const uint8_t* src, uint32_t w, uint3
 HBX_API void hbxColorRGBA8888ToLABu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
     uint32_t dstStride);
 
+/* ---- Video-range YUV and YCrCb ------------------------------------------------------------
+ *
+ * 4:2:0 sources: a luma plane followed directly (at luma + h x luma stride) by a plane of
+ * (h + 1) / 2 chroma rows, each of (w + 1) / 2 byte pairs (pixel x uses pair x >> 1; for an odd
+ * width the last pair serves pixel w - 1 alone), so the packed chroma stride is 2 ((w + 1) / 2).
+ * Rejected (one error line, nothing written): a null pointer, w or h 0.
+ *
+ * YCrCb (pairs Cr, Cb) to RGBA8888 bytes R, G, B, 255 in 10-bit fixed point, luma below 16
+ * counting as 16. hbxColorYUV420toRGB8888u8 takes packed planes (luma stride w) and a packed
+ * destination. The strided form defaults zero strides to w, 2 ((w + 1) / 2) and 4w and steps
+ * destination rows by dstStride with its two low bits cleared; it does not reject smaller
+ * strides: the caller must pass srcYStride >= w, srcCStride >= 2 ((w + 1) / 2) and
+ * dstStride >= 4w. */
+HBX_API void hbxColorYUV420toRGB8888u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxColorYCrCb420PseudoPlanarToRGB8888u8(const uint8_t* srcY, uint32_t w, uint32_t h, uint32_t srcYStride,
+    uint32_t srcCStride, uint8_t* dst, uint32_t dstStride);
+
+/* YUV (pairs Cb, Cr) to RGB565 (R in bits 0-4), 8-bit fixed point with truncation and no clamp
+ * of luma below 16. Packed: luma rows w bytes apart, destination rows 2w bytes apart. */
+HBX_API void hbxColorYUV420toRGB565u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+
+/* RGB888 (byte 0 red) to bytes Y, Cr, Cb, full-range BT.601 in 15-bit fixed point. The strided
+ * form defaults zero strides to 3w and rejects smaller ones; the other is packed. */
+HBX_API void hbxColorRGB888toYCrCbu8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxColorRGB888toYCrCbu8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+    uint32_t dstStride);
+
 #ifdef __cplusplus
 }
 #endif
