@@ -64,6 +64,24 @@ HBX_API void hbxColorRGB888toYCrCbu8(const uint8_t* src, uint32_t w, uint32_t h,
 HBX_API void hbxColorRGB888toYCrCbu8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
     uint32_t dstStride);
 
+/* ---- Chroma swap and rotations --------------------------------------------------------------
+ *
+ * Swaps the two bytes of each of w pairs per row (Cb, Cr to Cr, Cb and back). Zero strides mean
+ * 2w; a stride below 2w or a null pointer is rejected (one error line); a zero w or h does
+ * nothing. Works in place (dst == src with equal strides); other overlaps are not supported. */
+HBX_API void hbxColorCbCrSwapu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+    uint32_t dstStride);
+
+/* Video-range YUV 4:2:0 (packed as for hbxColorYUV420toRGB565u8, pairs Cb, Cr) to RGB565 turned
+ * by 180 degrees: source pixel (row i, column p) goes to destination row h - 1 - i, column
+ * w - 1 - p; destination rows 2w bytes apart. Any width, odd ones included. */
+HBX_API void hbxColorYUV420toRGB565u8Rotate180(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+
+/* RGB888 to RGB565 (byte 0 to bits 0-4, truncated) turned by 180 degrees. Zero strides mean 3w
+ * and 2w; rejected as the other repacking conversions. */
+HBX_API void hbxColorRGB888ToRGB565Rotate180u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+    uint32_t dstStride);
+
 #ifdef __cplusplus
 }
 #endif

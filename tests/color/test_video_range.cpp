@@ -176,6 +176,20 @@ TEST(VideoRange, EveryTriple) {
     hbxtest::setLevel(slot, 1);
     hbxtest::atEachVectorTarget(expectAll);
   }
+  // The rotation shares the RGB565 formula: turning the whole image reverses its word order.
+  const std::vector<uint8_t> upright = expected420(s, false);
+  std::vector<uint8_t> want(upright.size()), got(upright.size());
+  for (size_t k = 0; k < upright.size() / 2; ++k)
+    std::memcpy(&want[2 * k], &upright[upright.size() - 2 * (k + 1)], 2);
+  auto expectTurned = [&](const char* what) {
+    std::fill(got.begin(), got.end(), 0);
+    hbxColorYUV420toRGB565u8Rotate180(p, w, h, got.data());
+    EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size()), 0) << "rotation, " << what;
+  };
+  hbxtest::setLevel(hbx::slot::hbxColorYUV420toRGB565u8Rotate180, 0);
+  expectTurned("level 0");
+  hbxtest::setLevel(hbx::slot::hbxColorYUV420toRGB565u8Rotate180, 1);
+  hbxtest::atEachVectorTarget(expectTurned);
 }
 
 TEST(VideoRange, EveryRgbColourToYCrCb) {
