@@ -82,6 +82,23 @@ HBX_API void hbxColorYUV420toRGB565u8Rotate180(const uint8_t* src, uint32_t w, u
 HBX_API void hbxColorRGB888ToRGB565Rotate180u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
     uint32_t dstStride);
 
+/* ---- Block-ordered YCbCr to RGB888 -----------------------------------------------------------
+ *
+ * src is a stream of MCUs of 8 x 8 blocks (64 bytes, sample (x, y) at byte 8y + x): the luma
+ * blocks (left to right, then top to bottom), then one Cb and one Cr block. Layouts, as W x H
+ * pixels per MCU and S bytes: H1V1 8 x 8, 192; H2V1 16 x 8, 256 (chroma halved across);
+ * H1V2 8 x 16, 256 (chroma halved down); H2V2 16 x 16, 384. MCUs run left to right, MCU rows
+ * top to bottom, ceil(w / W) per row and ceil(h / H) rows, the edge ones complete: the caller
+ * supplies ceil(w / W) x ceil(h / H) x S bytes. Output R, G, B, rows 3w bytes apart; exactly w x h
+ * pixels are written. With cb = 2 Cb - 255 and cr = 2 Cr - 255:
+ *   R = sat(Y + ((22970 cr + 16384) >> 15)), G = sat(Y + ((-11700 cr - 5638 cb + 16384) >> 15)),
+ *   B = sat(Y + ((29032 cb + 16384) >> 15)), identical at every level.
+ * Rejected (one error line): a null pointer, w or h 0. */
+HBX_API void hbxColorYCrCbH1V1toRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxColorYCrCbH2V1toRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxColorYCrCbH1V2toRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxColorYCrCbH2V2toRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+
 #ifdef __cplusplus
 }
 #endif
