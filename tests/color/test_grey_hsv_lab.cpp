@@ -248,7 +248,7 @@ TEST(GreyHsvLab, HsvRejectsWithAStatusAndNoLine) {
 TEST(GreyHsvLab, GreyFallBackRules) {
   hbxtest::buildAllLevels();
   const hbx::SlotRef slot = hbx::slot::hbxColorRGB888ToGrayu8;
-  hbxtest::Plane src(3 * 200, 200), dst(200, 200), odd(200, 200, 0, 1);
+  hbxtest::Plane src(608, 200), dst(200, 200), odd(200, 200, 0, 1);  // rows of 608 hold any stride used
   auto levelOf = [&](int level, uint32_t w, uint32_t ss, uint8_t* d) {
     hbxtest::setLevel(slot, level);
     return hbxtest::levelOf([&] { hbxColorRGB888ToGrayu8(src.data(), w, 200, ss, d, 200); });
