@@ -43,11 +43,46 @@ void JpegRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* ds
 }
 
 // The 8 chroma samples at p, each twice.
-void Widen8(const uint8_t* p, uint8_t* out) {
+HWY_INLINE void widen8(const uint8_t* p, uint8_t* out) {
   const hn::Full128<uint8_t> d;
   const hn::Full64<uint8_t> d64;
   const auto v = hn::ZeroExtendVector(d, hn::LoadU(d64, p));
   hn::StoreU(hn::InterleaveLower(d, v, v), d, out);
+}
+
+// Each pixel row: the block rows of up to kChunk MCUs copied side by side on the stack (chroma
+// widened to a sample per pixel), then converted as one planar row.
+void McuWalk(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst, int32_t W_, int32_t H_) {
+  const color::Mcu m{W_, H_};
+  const int32_t iw = int32_t(w), ih = int32_t(h);
+  if (iw < 1 || ih < 1) return;
+  constexpr size_t kChunk = 32;
+  alignas(64) uint8_t ys[kChunk * 16], cbs[kChunk * 16], crs[kChunk * 16];
+  const size_t perRow = (size_t{w} + size_t(m.W) - 1) / size_t(m.W), S = m.bytes(), B = m.kBlock, W = size_t(m.W);
+  for (int32_t top = 0; top < ih; top += m.H) {
+    const uint8_t* band = src + size_t(top / m.H) * perRow * S;
+    for (int32_t yy = 0; yy < m.H && top + yy < ih; ++yy) {
+      uint8_t* out = dst + 3 * size_t{w} * size_t(top + yy);
+      for (size_t j0 = 0; j0 < perRow; j0 += kChunk) {
+        const size_t count = std::min(kChunk, perRow - j0);
+        for (size_t k = 0; k < count; ++k) {
+          const uint8_t* mcu = band + (j0 + k) * S;
+          std::memcpy(ys + k * W, mcu + m.luma(0, yy), 8);
+          if (m.W == 16) std::memcpy(ys + k * W + 8, mcu + m.luma(8, yy), 8);
+          const uint8_t* c = mcu + m.chroma(0, yy);
+          if (m.W == 16) {
+            widen8(c, cbs + k * W);
+            widen8(c + B, crs + k * W);
+          } else {
+            std::memcpy(cbs + k * W, c, 8);
+            std::memcpy(crs + k * W, c + B, 8);
+          }
+        }
+        const size_t n = std::min(count * W, size_t{w} - j0 * W);
+        JpegRow(ys, cbs, crs, out + 3 * j0 * W, int32_t(n));
+      }
+    }
+  }
 }
 
 }  // namespace HWY_NAMESPACE
@@ -62,25 +97,11 @@ HWY_AFTER_NAMESPACE();
 #include "runtime/dispatch.h"
 
 namespace hbx {
-HWY_EXPORT(JpegRow);
-HWY_EXPORT(Widen8);
+HWY_EXPORT(McuWalk);
 
 namespace {
 
-// An MCU layout: W x H pixels, luma blocks first.
-struct Mcu {
-  int32_t W, H;
-  static constexpr size_t kBlock = 64;
-  constexpr int32_t lumaBlocks() const { return (W / 8) * (H / 8); }
-  constexpr size_t bytes() const { return kBlock * (lumaBlocks() + 2); }
-  // Byte offsets within an MCU of the luma and chroma samples of MCU pixel (x, y).
-  constexpr size_t luma(int32_t x, int32_t y) const {
-    return kBlock * size_t((x >> 3) + (W / 8) * (y >> 3)) + size_t(8 * (y & 7) + (x & 7));
-  }
-  constexpr size_t chroma(int32_t x, int32_t y) const {
-    return kBlock * size_t(lumaBlocks()) + size_t(8 * (H == 16 ? y >> 1 : y) + (W == 16 ? x >> 1 : x));
-  }
-};
+using color::Mcu;
 constexpr Mcu kH1V1{8, 8}, kH2V1{16, 8}, kH1V2{8, 16}, kH2V2{16, 16};
 
 size_t mcusPerRow(const Mcu& m, uint32_t w) { return (size_t{w} + size_t(m.W) - 1) / size_t(m.W); }
@@ -104,40 +125,6 @@ void reference(const Mcu& m, const uint8_t* src, uint32_t w, uint32_t h, uint8_t
           const size_t c = m.chroma(x, yy);
           color::jpegPixel(mcu[m.luma(x, yy)], color::jpegTerms(mcu[c], mcu[c + B]), out + 3 * (j * size_t(m.W) + size_t(x)));
         }
-      }
-    }
-  }
-}
-
-// Each pixel row: the block rows of up to kChunk MCUs copied side by side on the stack (chroma
-// widened to a sample per pixel), then converted as one planar row.
-void vectorWalk(const Mcu& m, const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst) {
-  const int32_t iw = int32_t(w), ih = int32_t(h);
-  if (iw < 1 || ih < 1) return;
-  constexpr size_t kChunk = 32;
-  alignas(64) uint8_t ys[kChunk * 16], cbs[kChunk * 16], crs[kChunk * 16];
-  const size_t perRow = mcusPerRow(m, w), S = m.bytes(), B = m.kBlock, W = size_t(m.W);
-  for (int32_t top = 0; top < ih; top += m.H) {
-    const uint8_t* band = src + size_t(top / m.H) * perRow * S;
-    for (int32_t yy = 0; yy < m.H && top + yy < ih; ++yy) {
-      uint8_t* out = dst + 3 * size_t{w} * size_t(top + yy);
-      for (size_t j0 = 0; j0 < perRow; j0 += kChunk) {
-        const size_t count = std::min(kChunk, perRow - j0);
-        for (size_t k = 0; k < count; ++k) {
-          const uint8_t* mcu = band + (j0 + k) * S;
-          std::memcpy(ys + k * W, mcu + m.luma(0, yy), 8);
-          if (m.W == 16) std::memcpy(ys + k * W + 8, mcu + m.luma(8, yy), 8);
-          const uint8_t* c = mcu + m.chroma(0, yy);
-          if (m.W == 16) {
-            HWY_DYNAMIC_DISPATCH(Widen8)(c, cbs + k * W);
-            HWY_DYNAMIC_DISPATCH(Widen8)(c + B, crs + k * W);
-          } else {
-            std::memcpy(cbs + k * W, c, 8);
-            std::memcpy(crs + k * W, c + B, 8);
-          }
-        }
-        const size_t n = std::min(count * W, size_t{w} - j0 * W);
-        HWY_DYNAMIC_DISPATCH(JpegRow)(ys, cbs, crs, out + 3 * j0 * W, int32_t(n));
       }
     }
   }
@@ -187,7 +174,7 @@ void entry(const char* name, SlotRef slot, bool h1v1, const uint8_t* src, uint32
     hbx::reference(hbx::layout, src, w, h, dst);                                                                 \
   }                                                                                                              \
   extern "C" void name##V(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst) {                           \
-    hbx::vectorWalk(hbx::layout, src, w, h, dst);                                                                    \
+    HWY_DYNAMIC_DISPATCH(hbx::McuWalk)(src, w, h, dst, hbx::layout.W, hbx::layout.H);                                                                    \
   }                                                                                                              \
   extern "C" void name##G(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst) {                           \
     if (!hbx::onDevice(hbx::layout, src, w, h, dst)) hbx::gpu::fallBack(name##G, hbx::slot::name, src, w, h, dst);   \

@@ -131,4 +131,19 @@ inline void jpegPixel(int32_t y, const JpegTerms& t, uint8_t* out) {
   out[2] = sat8(y + t.b);
 }
 
+// An MCU layout: W x H pixels, luma blocks first.
+struct Mcu {
+  int32_t W, H;
+  static constexpr size_t kBlock = 64;
+  constexpr int32_t lumaBlocks() const { return (W / 8) * (H / 8); }
+  constexpr size_t bytes() const { return kBlock * (lumaBlocks() + 2); }
+  // Byte offsets within an MCU of the luma and chroma samples of MCU pixel (x, y).
+  constexpr size_t luma(int32_t x, int32_t y) const {
+    return kBlock * size_t((x >> 3) + (W / 8) * (y >> 3)) + size_t(8 * (y & 7) + (x & 7));
+  }
+  constexpr size_t chroma(int32_t x, int32_t y) const {
+    return kBlock * size_t(lumaBlocks()) + size_t(8 * (H == 16 ? y >> 1 : y) + (W == 16 ? x >> 1 : x));
+  }
+};
+
 }  // namespace hbx::color
