@@ -14,11 +14,8 @@
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
-namespace {
 namespace hn = hwy::HWY_NAMESPACE;
 using namespace wide;
-
-}  // namespace
 
 void GreyRow(const uint8_t* src, uint8_t* dst, int32_t n) {
   const D8 d;
@@ -87,7 +84,10 @@ HWY_INLINE VI32 labF(VI32 t, const int32_t* C) {
 }
 }  // namespace
 
-void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, const int32_t* C) {
+// lin and C are the tables widened to 32 bits for the gathers; lin16 and C16 the tables
+// themselves, for the scalar tail.
+void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, const int32_t* C, const uint16_t* lin16,
+            const int16_t* C16) {
   const D8 d;
   const DI32 di;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
@@ -120,15 +120,7 @@ void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, con
     }
     hn::StoreInterleaved4(join(out[0]), join(out[1]), join(out[2]), zero, d, dst + 4 * size_t(x));
   }
-  if (x < n) {
-    // The tail through the scalar formula, with the tables narrowed back (they were widened
-    // from 16-bit ones, so nothing is lost).
-    uint16_t lin16[256];
-    int16_t c16[258];
-    for (int i = 0; i < 256; ++i) lin16[i] = static_cast<uint16_t>(lin[i]);
-    for (int i = 0; i < 258; ++i) c16[i] = static_cast<int16_t>(C[i]);
-    for (; x < n; ++x) color::labOf(src + 4 * size_t(x), dst + 4 * size_t(x), lin16, c16);
-  }
+  for (; x < n; ++x) color::labOf(src + 4 * size_t(x), dst + 4 * size_t(x), lin16, C16);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -240,7 +232,7 @@ void rgb2labV(const uint8_t* src, uint8_t* dst, int32_t n, const uint16_t* lin, 
     for (int i = 0; i < 258; ++i) c[i] = cubeRoot[i];
     lin32 = l, c32 = c;
   }
-  HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, c32);
+  HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, c32, lin, cubeRoot);
 }
 
 // The kernel only ever sees the exact width or whole groups of 8: a ragged tail goes through
