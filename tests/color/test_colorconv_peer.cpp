@@ -7,31 +7,16 @@
 #include <opencv2/imgproc.hpp>
 
 #include "hobixopt.h"
-#include "runtime/kernels.h"
+#include "tests/color/peertest.h"
 #include "tests/support/hbxtest.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& v : b) v = static_cast<uint8_t>(rng());
-  return b;
-}
+using peertest::Bytes;
+using peertest::randomBytes;
+using peertest::atCpuLevels;
 
 constexpr int W = 198, H = 66;
-
-void atCpuLevels(std::initializer_list<hbx::SlotRef> slots, const std::function<void()>& body) {
-  hbxtest::buildAllLevels();
-  uVHelper();
-  for (int level : {0, 1}) {
-    SCOPED_TRACE(testing::Message() << "level " << level);
-    for (hbx::SlotRef s : slots) hbxtest::setLevel(s, level);
-    body();
-  }
-}
 
 // Every byte of ours minus the peer's within [lo, hi]; `circular` takes the difference mod 256.
 void expectWithin(const Bytes& ours, const uint8_t* peer, int lo, int hi, size_t channels, size_t channel, bool circular = false) {
