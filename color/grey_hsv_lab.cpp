@@ -9,6 +9,7 @@
 #include <hwy/highway.h>
 
 #include "color/formulas.h"
+#include "color/pixels-inl.h"
 #include "color/wide-inl.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -17,21 +18,26 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 using namespace wide;
 
+// With 19595 = 76 * 256 + 139, 38469 = 150 * 256 + 69 and 7471 = 29 * 256 + 47,
+//   (19595 r + 38469 g + 7471 b + 32768) >> 16 = (A + (B >> 8) + 128) >> 8
+// for A = 76 r + 150 g + 29 b and B = 139 r + 69 g + 47 b, since 32768 = 128 * 256: every term
+// stays below 2^16, so 16-bit lanes (even and odd pixels apart) give the exact result.
 void GreyRow(const uint8_t* src, uint8_t* dst, int32_t n) {
   const D8 d;
-  const DI32 di;
+  const px::D16 d16;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
-  const VI32 wr = hn::Set(di, 19595), wg = hn::Set(di, 38469), wb = hn::Set(di, 7471), half = hn::Set(di, 32768);
+  const auto wt = [&](uint16_t v) { return px::weight(d16, v); };
+  const px::V16 a0 = wt(76), a1 = wt(150), a2 = wt(29), b0 = wt(139), b1 = wt(69), b2 = wt(47), half = hn::Set(d16, 128);
+  const auto grey = [&](px::V16 r, px::V16 g, px::V16 b) {
+    const px::V16 A = hn::Add(hn::Add(hn::Mul(r, a0), hn::Mul(g, a1)), hn::Mul(b, a2));
+    const px::V16 B = hn::Add(hn::Add(hn::Mul(r, b0), hn::Mul(g, b1)), hn::Mul(b, b2));
+    return hn::ShiftRight<8>(hn::Add(hn::Add(A, hn::ShiftRight<8>(B)), half));
+  };
   int32_t x = 0;
   for (; x + N <= n; x += N) {
     V8 r, g, b;
     hn::LoadInterleaved3(d, src + 3 * size_t(x), r, g, b);
-    const Quarters qr = split(r), qg = split(g), qb = split(b);
-    Quarters y;
-    for (int k = 0; k < 4; ++k)
-      y.q[k] = hn::ShiftRight<16>(hn::Add(hn::Add(hn::Mul(qr.q[k], wr), hn::Mul(qg.q[k], wg)),
-                                          hn::Add(hn::Mul(qb.q[k], wb), half)));
-    hn::StoreU(join(y), d, dst + x);
+    hn::StoreU(px::pairUp(grey(px::even(r), px::even(g), px::even(b)), grey(px::odd(r), px::odd(g), px::odd(b))), d, dst + x);
   }
   for (; x < n; ++x) dst[x] = color::greyOf(src + 3 * size_t(x));
 }
