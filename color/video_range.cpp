@@ -11,6 +11,7 @@
 #include <hwy/highway.h>
 
 #include "color/formulas.h"
+#include "color/pixels-inl.h"
 #include "color/wide-inl.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -75,28 +76,42 @@ void Rgb565Row(const uint8_t* y, const uint8_t* c, uint8_t* dst, int32_t n) {
   color::yuvToRgb565Row(y + x, c + x, dst + 2 * size_t(x), n - x);
 }
 
+// Exact in 16-bit lanes (even and odd pixels apart). With A = 76 R + 150 G + 29 B and
+// B' = 70 R + 35 G + 24 B (9798 = 76 * 128 + 70 and so on), Y = (A + (B' >> 7) + 128) >> 8.
+// Adding 128 * 32768 makes each chroma numerator non-negative; split as 128 hi + lo with
+// 0 <= lo <= 32640 and hi below 2^16, the byte is sat((hi + (lo >> 7)) >> 8), the saturating
+// add covering the one sum (256) that reaches 2^16:
+//   Cr: hi = 128 R - 107 G - 20 B + 32641, lo = 32640 - 24 G - 104 B
+//   Cb: hi = 128 B - 43 R - 84 G + 32641,  lo = 32640 - 25 R - 103 G
 void YcrcbRow(const uint8_t* src, uint8_t* dst, int32_t n) {
   const D8 d;
-  const DI32 di;
+  const px::D16 d16;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
-  const auto S = [&](int32_t v) { return hn::Set(di, v); };
+  const auto wt = [&](uint16_t v) { return px::weight(d16, v); };
+  const px::V16 y0 = wt(76), y1 = wt(150), y2 = wt(29), l0 = wt(70), l1 = wt(35), l2 = wt(24);
+  const px::V16 k107 = wt(107), k20 = wt(20), k24 = wt(24), k104 = wt(104), k43 = wt(43), k84 = wt(84), k25 = wt(25),
+                k103 = wt(103);
+  const px::V16 base = hn::Set(d16, 32641), lowBase = hn::Set(d16, 32640), half = hn::Set(d16, 128);
+  const auto mul = [](px::V16 a, px::V16 w) { return hn::Mul(a, w); };
+  const auto byteOf = [&](px::V16 hi, px::V16 lo) { return hn::ShiftRight<8>(hn::SaturatedAdd(hi, hn::ShiftRight<7>(lo))); };
+  struct Ycc {
+    px::V16 y, cr, cb;
+  };
+  const auto convert = [&](px::V16 r, px::V16 g, px::V16 b) {
+    const px::V16 A = hn::Add(hn::Add(mul(r, y0), mul(g, y1)), mul(b, y2));
+    const px::V16 L = hn::Add(hn::Add(mul(r, l0), mul(g, l1)), mul(b, l2));
+    const px::V16 crHi = hn::Sub(hn::Sub(hn::Add(hn::ShiftLeft<7>(r), base), mul(g, k107)), mul(b, k20));
+    const px::V16 crLo = hn::Sub(hn::Sub(lowBase, mul(g, k24)), mul(b, k104));
+    const px::V16 cbHi = hn::Sub(hn::Sub(hn::Add(hn::ShiftLeft<7>(b), base), mul(r, k43)), mul(g, k84));
+    const px::V16 cbLo = hn::Sub(hn::Sub(lowBase, mul(r, k25)), mul(g, k103));
+    return Ycc{hn::ShiftRight<8>(hn::Add(hn::Add(A, hn::ShiftRight<7>(L)), half)), byteOf(crHi, crLo), byteOf(cbHi, cbLo)};
+  };
   int32_t x = 0;
   for (; x + N <= n; x += N) {
-    V8 r8, g8, b8;
-    hn::LoadInterleaved3(d, src + 3 * size_t(x), r8, g8, b8);
-    const Quarters qr = split(r8), qg = split(g8), qb = split(b8);
-    Quarters Y, Cr, Cb;
-    for (int k = 0; k < 4; ++k) {
-      const VI32 r = qr.q[k], g = qg.q[k], b = qb.q[k];
-      const auto dot = [&](int32_t wr, int32_t wg, int32_t wb) {
-        return hn::ShiftRight<15>(hn::Add(hn::Add(hn::Mul(r, S(wr)), hn::Mul(g, S(wg))), hn::Add(hn::Mul(b, S(wb)), S(16384))));
-      };
-      // join saturates to 0 .. 255.
-      Y.q[k] = dot(9798, 19235, 3736);
-      Cr.q[k] = hn::Add(S(128), dot(16384, -13720, -2664));
-      Cb.q[k] = hn::Add(S(128), dot(-5529, -10855, 16384));
-    }
-    hn::StoreInterleaved3(join(Y), join(Cr), join(Cb), d, dst + 3 * size_t(x));
+    V8 r, g, b;
+    hn::LoadInterleaved3(d, src + 3 * size_t(x), r, g, b);
+    const Ycc e = convert(px::even(r), px::even(g), px::even(b)), o = convert(px::odd(r), px::odd(g), px::odd(b));
+    hn::StoreInterleaved3(px::pairUp(e.y, o.y), px::pairUp(e.cr, o.cr), px::pairUp(e.cb, o.cb), d, dst + 3 * size_t(x));
   }
   for (; x < n; ++x) color::ycrcbOf(src + 3 * size_t(x), dst + 3 * size_t(x));
 }
