@@ -11,33 +11,50 @@
 #include <hwy/highway.h>
 
 #include "color/formulas.h"
-#include "color/wide-inl.h"
+#include "color/pixels-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-using namespace wide;
+using px::D8;
+using px::V8;
 
-// n pixels of one luma row with a Cb and a Cr sample per pixel.
+// n pixels of one luma row with a Cb and a Cr sample per pixel, exactly, in 16-bit lanes (even
+// and odd pixels apart): (k c + 16384) >> 15 is MulFixedPoint15; the green term, two products
+// rounded once, is (2P + 32768) >> 16 from the high halves of the doubled products and the
+// carries of their low halves.
 void JpegRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int32_t n) {
   const D8 d;
-  const DI32 di;
+  const px::D16 du;
+  const px::DI16 di;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
-  const auto S = [&](int32_t v) { return hn::Set(di, v); };
+  const px::VI16 k255 = hn::Set(di, 255), kR = hn::Set(di, 22970), kB = hn::Set(di, 29032), kGr = hn::Set(di, -23400),
+                 kGb = hn::Set(di, -11276), zero = hn::Zero(di);
+  const px::V16 half = hn::Set(du, 32768);
+  const auto toU = [&](px::VI16 v) { return hn::BitCast(du, v); };
+  const auto rgb = [&](px::V16 y16, px::V16 cb16, px::V16 cr16, px::V16* out) {
+    const px::VI16 Y = hn::BitCast(di, y16);
+    const px::VI16 b = hn::Sub(hn::Add(hn::BitCast(di, cb16), hn::BitCast(di, cb16)), k255);
+    const px::VI16 r = hn::Sub(hn::Add(hn::BitCast(di, cr16), hn::BitCast(di, cr16)), k255);
+    const px::V16 lo1 = hn::Mul(toU(r), toU(kGr)), lo2 = hn::Mul(toU(b), toU(kGb));
+    const px::V16 s1 = hn::Add(lo1, lo2), s2 = hn::Add(s1, half);
+    // Carries of the low halves as -1 per carry.
+    const px::VI16 c1 = hn::BitCast(di, hn::VecFromMask(du, hn::Gt(lo1, s1)));
+    const px::VI16 c2 = hn::BitCast(di, hn::VecFromMask(du, hn::Gt(s1, s2)));
+    const px::VI16 g = hn::Sub(hn::Sub(hn::Add(hn::MulHigh(r, kGr), hn::MulHigh(b, kGb)), c1), c2);
+    const px::VI16 top = k255;
+    out[0] = toU(hn::Min(hn::Max(hn::Add(Y, hn::MulFixedPoint15(r, kR)), zero), top));
+    out[1] = toU(hn::Min(hn::Max(hn::Add(Y, g), zero), top));
+    out[2] = toU(hn::Min(hn::Max(hn::Add(Y, hn::MulFixedPoint15(b, kB)), zero), top));
+  };
   int32_t x = 0;
   for (; x + N <= n; x += N) {
-    const Quarters qy = split(hn::LoadU(d, y + x)), qb = split(hn::LoadU(d, cb + x)), qr = split(hn::LoadU(d, cr + x));
-    Quarters R, G, B;
-    for (int k = 0; k < 4; ++k) {
-      const VI32 b = hn::Sub(hn::Add(qb.q[k], qb.q[k]), S(255)), r = hn::Sub(hn::Add(qr.q[k], qr.q[k]), S(255));
-      const VI32 half = S(16384);
-      // join saturates the sums to 0 .. 255.
-      R.q[k] = hn::Add(qy.q[k], hn::ShiftRight<15>(hn::Add(hn::Mul(r, S(22970)), half)));
-      G.q[k] = hn::Add(qy.q[k], hn::ShiftRight<15>(hn::Add(hn::Sub(hn::Mul(r, S(-11700)), hn::Mul(b, S(5638))), half)));
-      B.q[k] = hn::Add(qy.q[k], hn::ShiftRight<15>(hn::Add(hn::Mul(b, S(29032)), half)));
-    }
-    hn::StoreInterleaved3(join(R), join(G), join(B), d, dst + 3 * size_t(x));
+    const V8 y8 = hn::LoadU(d, y + x), b8 = hn::LoadU(d, cb + x), r8 = hn::LoadU(d, cr + x);
+    px::V16 e[3], o[3];
+    rgb(px::even(y8), px::even(b8), px::even(r8), e);
+    rgb(px::odd(y8), px::odd(b8), px::odd(r8), o);
+    hn::StoreInterleaved3(px::pairUp(e[0], o[0]), px::pairUp(e[1], o[1]), px::pairUp(e[2], o[2]), d, dst + 3 * size_t(x));
   }
   for (; x < n; ++x) color::jpegPixel(y[x], color::jpegTerms(cb[x], cr[x]), dst + 3 * size_t(x));
 }
