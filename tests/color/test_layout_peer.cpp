@@ -6,31 +6,16 @@
 #include <opencv2/imgproc.hpp>
 
 #include "hobixopt.h"
+#include "tests/color/peertest.h"
 #include "tests/support/hbxtest.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes randomBytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& v : b) v = static_cast<uint8_t>(rng());
-  return b;
-}
+using peertest::Bytes;
+using peertest::randomBytes;
+using peertest::atCpuLevels;
 
 constexpr uint32_t W = 198, H = 66;  // 99 x 33 chroma, odd both ways
-
-// Runs body at levels 0 and 1 of every slot named, with the vector kernels selected.
-void atCpuLevels(std::initializer_list<hbx::SlotRef> slots, const std::function<void()>& body) {
-  hbxtest::buildAllLevels();
-  uVHelper();
-  for (int level : {0, 1}) {
-    SCOPED_TRACE(testing::Message() << "level " << level);
-    for (hbx::SlotRef s : slots) hbxtest::setLevel(s, level);
-    body();
-  }
-}
 
 TEST(LayoutPeer, I420ToNV12AndBack) {
   const Bytes y = randomBytes(W * H, 1), u = randomBytes(W / 2 * H / 2, 2), v = randomBytes(W / 2 * H / 2, 3);
