@@ -13,6 +13,23 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
+// Each 64-bit lane times 0x0001000100010001: for four 16-bit fields whose running sums stay
+// below 2^16, field k becomes the sum of fields 0..k. One multiply where the target has 64-bit
+// lanes for it, two shifted adds elsewhere (ARMv7 NEON has no 64-bit multiply).
+template <class D64>
+hn::Vec<D64> SumFours(D64 d, hn::Vec<D64> v) {
+#if HWY_TARGET <= HWY_AVX3
+  // Hidden from the compiler, which would otherwise turn the multiply back into shifts.
+  auto k = hn::Set(d, 0x0001000100010001ull);
+  asm("" : "+v"(k.raw));
+  return hn::Mul(v, k);
+#else
+  (void)d;
+  v = hn::Add(v, hn::ShiftLeft<16>(v));
+  return hn::Add(v, hn::ShiftLeft<32>(v));
+#endif
+}
+
 // Running sums of one row, a full vector of 32-bit lanes a step: the prefix inside each
 // 128-bit block by lane shifts, then the totals of the blocks before (moved up a block at a
 // time by table lookups), then the carry of the vectors before. out[i] = above[i] (0 without
@@ -43,31 +60,75 @@ uint32_t RowSum32(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* o
   size_t i = 0;
   if constexpr (!Square) {
     // Plain sums first in 16-bit lanes, twice the pixels a step: a whole vector's prefix is at
-    // most 255 times its lane count, which fits 16 bits for vectors up to 2048 bits.
+    // most 255 times its lane count, which fits 16 bits for vectors up to 2048 bits. Each
+    // 64-bit lane holds a group of four pixels: running sums inside the groups come from a
+    // multiply (or shifts), and only the group totals move across lanes.
     const hn::Repartition<uint16_t, decltype(d)> d16;
     const hn::Half<decltype(d16)> dh16;
     const hn::Rebind<uint8_t, decltype(d16)> d8w;
-    const size_t N16 = hn::Lanes(d16);
-    for (; i + N16 <= n; i += N16) {
-      auto v = hn::PromoteTo(d16, hn::LoadU(d8w, s + i));
-      v = hn::Add(v, hn::ShiftLeftLanes<1>(d16, v));
-      v = hn::Add(v, hn::ShiftLeftLanes<2>(d16, v));
-      v = hn::Add(v, hn::ShiftLeftLanes<4>(d16, v));
-      if (steps) {
-        const auto blockTotal = hn::Broadcast<7>(v);
-        v = hn::Add(v, hn::Sub(hn::BitCast(d16, blocksBefore(hn::BitCast(d, blockTotal))), blockTotal));
-      }
-      auto lo = hn::PromoteTo(d, hn::LowerHalf(dh16, v)), hi = hn::PromoteTo(d, hn::UpperHalf(dh16, v));
-      const auto total = hn::TableLookupLanes(hi, hn::SetTableIndices(d, last));
-      lo = hn::Add(lo, c);
-      hi = hn::Add(hi, c);
-      c = hn::Add(c, total);
+    const hn::Repartition<uint64_t, decltype(d)> d64;
+    const size_t N16 = hn::Lanes(d16), N64 = hn::Lanes(d64);
+    constexpr size_t kMax64 = HWY_MAX_BYTES / 8;
+    constexpr size_t kSteps = 8;  // up to 128 lanes of 64 bits, and the last-lane table
+    HWY_ALIGN int64_t up[kSteps][kMax64];  // lane i takes lane i - 2^k
+    HWY_ALIGN int32_t lastLow[kMax];        // the low half of the last 64-bit lane
+    size_t steps64 = 0;
+    for (size_t sh = 1; sh < N64 && steps64 < kSteps - 1; sh *= 2, ++steps64)
+      for (size_t j = 0; j < N64; ++j) up[steps64][j] = static_cast<int64_t>(j >= sh ? j - sh : 0);
+    for (size_t j = 0; j < N; ++j) lastLow[j] = static_cast<int32_t>(2 * N64 - 2);
+    for (size_t j = 0; j < N64; ++j) up[kSteps - 1][j] = static_cast<int64_t>(N64 - 1);  // the last lane
+    const auto lastLowIdx = hn::SetTableIndices(d, lastLow);
+    // Adds to each 64-bit lane the lanes before it.
+    auto lanesUpTo = [&](hn::Vec<decltype(d64)> t) {
+      for (size_t k = 0, sh = 1; k < steps64; ++k, sh *= 2)
+        t = hn::Add(t, hn::IfThenZeroElse(hn::FirstN(d64, sh), hn::TableLookupLanes(t, hn::SetTableIndices(d64, up[k]))));
+      return t;
+    };
+    // Row sums of the prefixes x + carry, plus the row above.
+    auto emit = [&](hn::Vec<decltype(d64)> x, hn::Vec<decltype(d)> carry, size_t at) {
+      const auto v = hn::BitCast(d16, x);
+      auto lo = hn::Add(hn::PromoteTo(d, hn::LowerHalf(dh16, v)), carry);
+      auto hi = hn::Add(hn::PromoteTo(d, hn::UpperHalf(dh16, v)), carry);
       if (above) {
-        lo = hn::Add(lo, hn::LoadU(d, above + i));
-        hi = hn::Add(hi, hn::LoadU(d, above + i + N));
+        lo = hn::Add(lo, hn::LoadU(d, above + at));
+        hi = hn::Add(hi, hn::LoadU(d, above + at + N));
       }
-      hn::StoreU(lo, d, out + i);
-      hn::StoreU(hi, d, out + i + N);
+      hn::StoreU(lo, d, out + at);
+      hn::StoreU(hi, d, out + at + N);
+    };
+    // Four vectors a step while their sums fit 16 bits together (32 x 255 x 4 < 2^16): the
+    // group totals of all four share one pass across the lanes, one vector to each 16-bit
+    // field, and the totals of the vectors before each are added there too, so all four
+    // take the same carry.
+    if (N16 <= 32) {
+      const auto field = hn::Set(d64, 0xFFFF);
+      for (; i + 4 * N16 <= n; i += 4 * N16) {
+        hn::Vec<decltype(d64)> x[4];
+        for (int k = 0; k < 4; ++k)
+          x[k] = SumFours(d64, hn::BitCast(d64, hn::PromoteTo(d16, hn::LoadU(d8w, s + i + k * N16))));
+        const auto totals = hn::Or(
+            hn::Or(hn::ShiftRight<48>(x[0]), hn::And(hn::ShiftRight<32>(x[1]), hn::ShiftLeft<16>(field))),
+            hn::Or(hn::And(hn::ShiftRight<16>(x[2]), hn::ShiftLeft<32>(field)), hn::And(x[3], hn::ShiftLeft<48>(field))));
+        const auto upTo = lanesUpTo(totals);
+        const auto vectors = hn::TableLookupLanes(upTo, hn::SetTableIndices(d64, up[kSteps - 1]));
+        const auto vectorsUpTo = SumFours(d64, vectors);
+        const auto before = hn::Add(hn::Sub(upTo, totals), hn::Sub(vectorsUpTo, vectors));
+        emit(hn::Add(x[0], SumFours(d64, hn::And(before, field))), c, i);
+        emit(hn::Add(x[1], SumFours(d64, hn::And(hn::ShiftRight<16>(before), field))), c, i + N16);
+        emit(hn::Add(x[2], SumFours(d64, hn::And(hn::ShiftRight<32>(before), field))), c, i + 2 * N16);
+        emit(hn::Add(x[3], SumFours(d64, hn::ShiftRight<48>(before))), c, i + 3 * N16);
+        const auto all = hn::ShiftRight<48>(vectorsUpTo);
+        c = hn::Add(c, hn::BitCast(d, hn::Or(all, hn::ShiftLeft<32>(all))));
+      }
+    }
+    for (; i + N16 <= n; i += N16) {
+      const auto x = SumFours(d64, hn::BitCast(d64, hn::PromoteTo(d16, hn::LoadU(d8w, s + i))));
+      const auto groupTotal = hn::ShiftRight<48>(x);
+      const auto upTo = lanesUpTo(groupTotal);
+      // The groups before one total less than 2^16, so spreading them over the four fields
+      // is the same multiply.
+      emit(hn::Add(x, SumFours(d64, hn::Sub(upTo, groupTotal))), c, i);
+      c = hn::Add(c, hn::TableLookupLanes(hn::BitCast(d, upTo), lastLowIdx));
     }
   }
   for (; i + N <= n; i += N) {
