@@ -30,6 +30,17 @@ hn::Vec<D64> SumFours(D64 d, hn::Vec<D64> v) {
 #endif
 }
 
+// Lane i takes lane idx[i], and the first `first` lanes take 0: one zeroing permute on
+// AVX-512.
+template <class D64, class I>
+hn::Vec<D64> LanesUpOr0(D64 d, hn::Vec<D64> v, I idx, size_t first) {
+#if HWY_TARGET <= HWY_AVX3
+  if constexpr (sizeof(v.raw) == 64)
+    return hn::Vec<D64>{_mm512_maskz_permutexvar_epi64(static_cast<__mmask8>(0xFFu << first), idx.raw, v.raw)};
+#endif
+  return hn::IfThenZeroElse(hn::FirstN(d, first), hn::TableLookupLanes(v, idx));
+}
+
 // Running sums of one row, a full vector of 32-bit lanes a step: the prefix inside each
 // 128-bit block by lane shifts, then the totals of the blocks before (moved up a block at a
 // time by table lookups), then the carry of the vectors before. out[i] = above[i] (0 without
@@ -81,7 +92,7 @@ uint32_t RowSum32(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* o
     // Adds to each 64-bit lane the lanes before it.
     auto lanesUpTo = [&](hn::Vec<decltype(d64)> t) {
       for (size_t k = 0, sh = 1; k < steps64; ++k, sh *= 2)
-        t = hn::Add(t, hn::IfThenZeroElse(hn::FirstN(d64, sh), hn::TableLookupLanes(t, hn::SetTableIndices(d64, up[k]))));
+        t = hn::Add(t, LanesUpOr0(d64, t, hn::SetTableIndices(d64, up[k]), sh));
       return t;
     };
     // Row sums of the prefixes x + carry, plus the row above.
