@@ -113,6 +113,18 @@ uint32_t RowSum32(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* o
     // take the same carry.
     if (N16 <= 32) {
       const auto field = hn::Set(d64, 0xFFFF);
+      // Byte shuffles inside each 64-bit lane: field k copied to all four fields, and the
+      // last field as a 32-bit value in both halves.
+      const hn::Repartition<uint8_t, decltype(d)> dbytes;
+      HWY_ALIGN uint8_t spread[5][16];
+      for (int k = 0; k < 5; ++k)
+        for (int b = 0; b < 16; ++b)
+          spread[k][b] = static_cast<uint8_t>(k < 4 ? (b & 8) + 2 * k + (b & 1) : ((b & 3) < 2 ? (b & 8) + 6 + (b & 1) : 0x80));
+      hn::Vec<decltype(dbytes)> spreadIdx[5];
+      for (int k = 0; k < 5; ++k) spreadIdx[k] = hn::LoadDup128(dbytes, spread[k]);
+      auto fieldOf = [&](hn::Vec<decltype(d64)> v, int k) {
+        return hn::BitCast(d64, hn::TableLookupBytesOr0(hn::BitCast(dbytes, v), spreadIdx[k]));
+      };
       for (; i + 4 * N16 <= n; i += 4 * N16) {
         hn::Vec<decltype(d64)> x[4];
         for (int k = 0; k < 4; ++k)
@@ -124,12 +136,8 @@ uint32_t RowSum32(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* o
         const auto vectors = hn::TableLookupLanes(upTo, hn::SetTableIndices(d64, up[kSteps - 1]));
         const auto vectorsUpTo = SumFours(d64, vectors);
         const auto before = hn::Add(hn::Sub(upTo, totals), hn::Sub(vectorsUpTo, vectors));
-        emit(hn::Add(x[0], SumFours(d64, hn::And(before, field))), c, i);
-        emit(hn::Add(x[1], SumFours(d64, hn::And(hn::ShiftRight<16>(before), field))), c, i + N16);
-        emit(hn::Add(x[2], SumFours(d64, hn::And(hn::ShiftRight<32>(before), field))), c, i + 2 * N16);
-        emit(hn::Add(x[3], SumFours(d64, hn::ShiftRight<48>(before))), c, i + 3 * N16);
-        const auto all = hn::ShiftRight<48>(vectorsUpTo);
-        c = hn::Add(c, hn::BitCast(d, hn::Or(all, hn::ShiftLeft<32>(all))));
+        for (int k = 0; k < 4; ++k) emit(hn::Add(x[k], fieldOf(before, k)), c, i + k * N16);
+        c = hn::Add(c, hn::BitCast(d, fieldOf(vectorsUpTo, 4)));
       }
     }
     for (; i + N16 <= n; i += N16) {
