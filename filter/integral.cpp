@@ -114,10 +114,12 @@ uint32_t RowSum32(const uint8_t* src, size_t srcStride, size_t n, size_t rows, c
   for (int k = 0; k < 5; ++k)
     for (int b = 0; b < 16; ++b)
       spread[k][b] = static_cast<uint8_t>(k < 4 ? (b & 8) + 2 * k + (b & 1) : ((b & 3) < 2 ? (b & 8) + 6 + (b & 1) : 0x80));
-  hn::Vec<decltype(dbytes)> spreadIdx[5];
-  for (int k = 0; k < 5; ++k) spreadIdx[k] = hn::LoadDup128(dbytes, spread[k]);
-  auto fieldOf = [&](hn::Vec<decltype(d64)> v, int k) {
-    return hn::BitCast(d64, hn::TableLookupBytesOr0(hn::BitCast(dbytes, v), spreadIdx[k]));
+  // (No arrays of vectors: SVE's sizeless vectors cannot form them.)
+  const auto spread0 = hn::LoadDup128(dbytes, spread[0]), spread1 = hn::LoadDup128(dbytes, spread[1]);
+  const auto spread2 = hn::LoadDup128(dbytes, spread[2]), spread3 = hn::LoadDup128(dbytes, spread[3]);
+  const auto spreadLast = hn::LoadDup128(dbytes, spread[4]);
+  auto fieldOf = [&](hn::Vec<decltype(d64)> v, hn::Vec<decltype(dbytes)> idx) {
+    return hn::BitCast(d64, hn::TableLookupBytesOr0(hn::BitCast(dbytes, v), idx));
   };
   uint32_t rowCarry = carry;
   for (size_t r = 0; r < rows; ++r) {
@@ -135,18 +137,22 @@ uint32_t RowSum32(const uint8_t* src, size_t srcStride, size_t n, size_t rows, c
     // take the same carry.
     if (N16 <= 32) {
       for (; i + 4 * N16 <= n; i += 4 * N16) {
-        hn::Vec<decltype(d64)> x[4];
-        for (int k = 0; k < 4; ++k)
-          x[k] = SumFours(d64, hn::BitCast(d64, hn::PromoteTo(d16, hn::LoadU(d8w, s + i + k * N16))));
+        auto load = [&](size_t k) {
+          return SumFours(d64, hn::BitCast(d64, hn::PromoteTo(d16, hn::LoadU(d8w, s + i + k * N16))));
+        };
+        const auto x0 = load(0), x1 = load(1), x2 = load(2), x3 = load(3);
         const auto totals = hn::Or(
-            hn::Or(hn::ShiftRight<48>(x[0]), hn::And(hn::ShiftRight<32>(x[1]), hn::ShiftLeft<16>(field))),
-            hn::Or(hn::And(hn::ShiftRight<16>(x[2]), hn::ShiftLeft<32>(field)), hn::And(x[3], hn::ShiftLeft<48>(field))));
+            hn::Or(hn::ShiftRight<48>(x0), hn::And(hn::ShiftRight<32>(x1), hn::ShiftLeft<16>(field))),
+            hn::Or(hn::And(hn::ShiftRight<16>(x2), hn::ShiftLeft<32>(field)), hn::And(x3, hn::ShiftLeft<48>(field))));
         const auto upTo = lanesUpTo(totals);
         const auto vectors = hn::TableLookupLanes(upTo, hn::SetTableIndices(d64, up[kSteps - 1]));
         const auto vectorsUpTo = SumFours(d64, vectors);
         const auto before = hn::Add(hn::Sub(upTo, totals), hn::Sub(vectorsUpTo, vectors));
-        for (int k = 0; k < 4; ++k) emit(hn::Add(x[k], fieldOf(before, k)), c, above, out, i + k * N16);
-        c = hn::Add(c, hn::BitCast(d, fieldOf(vectorsUpTo, 4)));
+        emit(hn::Add(x0, fieldOf(before, spread0)), c, above, out, i);
+        emit(hn::Add(x1, fieldOf(before, spread1)), c, above, out, i + N16);
+        emit(hn::Add(x2, fieldOf(before, spread2)), c, above, out, i + 2 * N16);
+        emit(hn::Add(x3, fieldOf(before, spread3)), c, above, out, i + 3 * N16);
+        c = hn::Add(c, hn::BitCast(d, fieldOf(vectorsUpTo, spreadLast)));
       }
     }
     for (; i + N16 <= n; i += N16) {
