@@ -99,6 +99,15 @@ void registerAll() {
              },
              [&] { cv::integral(d.u8, d.cvSum, d.cvSq, CV_32S, CV_64F); });
   registerCopy("integralSqsum", size_t{12} * kW * kH);
+  // A 512 x 512 patch with its squared sums, both 32-bit: OpenCV's integral of the same ROI.
+  constexpr int kP = 512;
+  static std::vector<uint32_t> pSum((kP + 1) * (kP + 1)), pSq((kP + 1) * (kP + 1));
+  registerOp("integralPatch512", {s::hbxIntegratePatchu8_v3}, {0, 1},
+             [&] {
+               hbxIntegratePatchu8_v3(d.u8.data, kW, kH, 0, 700, 300, kP, kP, pSum.data(), 0, pSq.data(), 0);
+             },
+             [&] { cv::integral(d.u8(cv::Rect(700, 300, kP, kP)), d.cvSum, d.cvSq, CV_32S, CV_32S); });
+  registerCopy("integralPatch512", size_t{8} * (kP + 1) * (kP + 1));
   static uint32_t hist[256] __attribute__((aligned(16)));
   registerOp("calcHist", {s::hbxImageIntensityHistogram}, {0, 3},
              [&] { hbxImageIntensityHistogram(d.u8.data, kW, 0, 0, kW, kH, hist); },
