@@ -41,10 +41,11 @@ hn::Vec<D64> LanesUpOr0(D64 d, hn::Vec<D64> v, I idx, size_t first) {
   return hn::IfThenZeroElse(hn::FirstN(d, first), hn::TableLookupLanes(v, idx));
 }
 
-// Running sums of one row, a full vector of 32-bit lanes a step: the prefix inside each
-// 128-bit block by lane shifts, then the totals of the blocks before (moved up a block at a
-// time by table lookups), then the carry of the vectors before. out[i] = above[i] (0 without
-// a row above) + carry + s[0] + ... + s[i]; returns the new carry.
+// Running sums of `rows` rows, each added to the row before (above0, or nothing when null, for
+// the first): out[i] = above[i] + carry + s[0] + ... + s[i], with the given carry on the first
+// row only; returns the last row's carry. Strides are in bytes. Plain sums go through 16-bit
+// lanes (below); squared ones take 32-bit lanes, the prefix inside each 128-bit block by lane
+// shifts, then the totals of the blocks before by table lookups, then the carry.
 template <bool Square>
 uint32_t RowSum32(const uint8_t* src, size_t srcStride, size_t n, size_t rows, const uint32_t* above0, uint32_t* out0,
                   size_t outStride, uint32_t carry) {
