@@ -13,12 +13,42 @@ namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Running sums of one row, a full vector of 32-bit lanes a step: the prefix inside each
-// 128-bit block by lane shifts, then the totals of the blocks before (moved up a block at a
-// time by table lookups), then the carry of the vectors before. out[i] = above[i] (0 without
-// a row above) + carry + s[0] + ... + s[i]; returns the new carry.
+// Each 64-bit lane times 0x0001000100010001: for four 16-bit fields whose running sums stay
+// below 2^16, field k becomes the sum of fields 0..k. One multiply where the target has 64-bit
+// lanes for it, two shifted adds elsewhere (ARMv7 NEON has no 64-bit multiply).
+template <class D64>
+hn::Vec<D64> SumFours(D64 d, hn::Vec<D64> v) {
+#if HWY_TARGET <= HWY_AVX3
+  // Hidden from the compiler, which would otherwise turn the multiply back into shifts.
+  auto k = hn::Set(d, 0x0001000100010001ull);
+  asm("" : "+v"(k.raw));
+  return hn::Mul(v, k);
+#else
+  (void)d;
+  v = hn::Add(v, hn::ShiftLeft<16>(v));
+  return hn::Add(v, hn::ShiftLeft<32>(v));
+#endif
+}
+
+// Lane i takes lane idx[i], and the first `first` lanes take 0: one zeroing permute on
+// AVX-512.
+template <class D64, class I>
+hn::Vec<D64> LanesUpOr0(D64 d, hn::Vec<D64> v, I idx, size_t first) {
+#if HWY_TARGET <= HWY_AVX3
+  if constexpr (sizeof(v.raw) == 64)
+    return hn::Vec<D64>{_mm512_maskz_permutexvar_epi64(static_cast<__mmask8>(0xFFu << first), idx.raw, v.raw)};
+#endif
+  return hn::IfThenZeroElse(hn::FirstN(d, first), hn::TableLookupLanes(v, idx));
+}
+
+// Running sums of `rows` rows, each added to the row before (above0, or nothing when null, for
+// the first): out[i] = above[i] + carry + s[0] + ... + s[i], with the given carry on the first
+// row only; returns the last row's carry. Strides are in bytes. Plain sums go through 16-bit
+// lanes (below); squared ones take 32-bit lanes, the prefix inside each 128-bit block by lane
+// shifts, then the totals of the blocks before by table lookups, then the carry.
 template <bool Square>
-uint32_t RowSum32(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* out, uint32_t carry) {
+uint32_t RowSum32(const uint8_t* src, size_t srcStride, size_t n, size_t rows, const uint32_t* above0, uint32_t* out0,
+                  size_t outStride, uint32_t carry) {
   const hn::ScalableTag<uint32_t> d;
   const hn::Rebind<uint8_t, decltype(d)> d8;
   const size_t N = hn::Lanes(d);
@@ -39,35 +69,101 @@ uint32_t RowSum32(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* o
       t = hn::Add(t, hn::IfThenZeroElse(hn::FirstN(d, sh), hn::TableLookupLanes(t, hn::SetTableIndices(d, shift[k]))));
     return t;
   };
-  auto c = hn::Set(d, carry);
-  size_t i = 0;
+  // Plain sums first in 16-bit lanes, twice the pixels a step: a whole vector's prefix is at
+  // most 255 times its lane count, which fits 16 bits for vectors up to 2048 bits. Each
+  // 64-bit lane holds a group of four pixels: running sums inside the groups come from a
+  // multiply (or shifts), and only the group totals move across lanes.
+  const hn::Repartition<uint16_t, decltype(d)> d16;
+  const hn::Half<decltype(d16)> dh16;
+  const hn::Rebind<uint8_t, decltype(d16)> d8w;
+  const hn::Repartition<uint64_t, decltype(d)> d64;
+  const size_t N16 = hn::Lanes(d16), N64 = hn::Lanes(d64);
+  constexpr size_t kMax64 = HWY_MAX_BYTES / 8;
+  constexpr size_t kSteps = 8;  // up to 128 lanes of 64 bits, and the last-lane table
+  HWY_ALIGN int64_t up[kSteps][kMax64];  // lane i takes lane i - 2^k
+  HWY_ALIGN int32_t lastLow[kMax];        // the low half of the last 64-bit lane
+  size_t steps64 = 0;
+  for (size_t sh = 1; sh < N64 && steps64 < kSteps - 1; sh *= 2, ++steps64)
+    for (size_t j = 0; j < N64; ++j) up[steps64][j] = static_cast<int64_t>(j >= sh ? j - sh : 0);
+  for (size_t j = 0; j < N; ++j) lastLow[j] = static_cast<int32_t>(2 * N64 - 2);
+  for (size_t j = 0; j < N64; ++j) up[kSteps - 1][j] = static_cast<int64_t>(N64 - 1);  // the last lane
+  const auto lastLowIdx = hn::SetTableIndices(d, lastLow);
+  // Adds to each 64-bit lane the lanes before it.
+  auto lanesUpTo = [&](hn::Vec<decltype(d64)> t) {
+    for (size_t k = 0, sh = 1; k < steps64; ++k, sh *= 2)
+      t = hn::Add(t, LanesUpOr0(d64, t, hn::SetTableIndices(d64, up[k]), sh));
+    return t;
+  };
+  // Row sums of the prefixes x + carry, plus the row above.
+  auto emit = [&](hn::Vec<decltype(d64)> x, hn::Vec<decltype(d)> carry, const uint32_t* above, uint32_t* out,
+                  size_t at) {
+    const auto v = hn::BitCast(d16, x);
+    auto lo = hn::Add(hn::PromoteTo(d, hn::LowerHalf(dh16, v)), carry);
+    auto hi = hn::Add(hn::PromoteTo(d, hn::UpperHalf(dh16, v)), carry);
+    if (above) {
+      lo = hn::Add(lo, hn::LoadU(d, above + at));
+      hi = hn::Add(hi, hn::LoadU(d, above + at + N));
+    }
+    hn::StoreU(lo, d, out + at);
+    hn::StoreU(hi, d, out + at + N);
+  };
+  const auto field = hn::Set(d64, 0xFFFF);
+  // Byte shuffles inside each 64-bit lane: field k copied to all four fields, and the
+  // last field as a 32-bit value in both halves.
+  const hn::Repartition<uint8_t, decltype(d)> dbytes;
+  HWY_ALIGN uint8_t spread[5][16];
+  for (int k = 0; k < 5; ++k)
+    for (int b = 0; b < 16; ++b)
+      spread[k][b] = static_cast<uint8_t>(k < 4 ? (b & 8) + 2 * k + (b & 1) : ((b & 3) < 2 ? (b & 8) + 6 + (b & 1) : 0x80));
+  // (No arrays of vectors: SVE's sizeless vectors cannot form them.)
+  const auto spread0 = hn::LoadDup128(dbytes, spread[0]), spread1 = hn::LoadDup128(dbytes, spread[1]);
+  const auto spread2 = hn::LoadDup128(dbytes, spread[2]), spread3 = hn::LoadDup128(dbytes, spread[3]);
+  const auto spreadLast = hn::LoadDup128(dbytes, spread[4]);
+  auto fieldOf = [&](hn::Vec<decltype(d64)> v, hn::Vec<decltype(dbytes)> idx) {
+    return hn::BitCast(d64, hn::TableLookupBytesOr0(hn::BitCast(dbytes, v), idx));
+  };
+  uint32_t rowCarry = carry;
+  for (size_t r = 0; r < rows; ++r) {
+    // Copies the vector stores cannot touch, so they stay in registers.
+    const uint8_t* const s = src + r * srcStride;
+    const uint32_t* const above = r ? reinterpret_cast<const uint32_t*>(reinterpret_cast<uint8_t*>(out0) + (r - 1) * outStride)
+                                    : above0;
+    uint32_t* const out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out0) + r * outStride);
+    auto c = hn::Set(d, r ? 0u : carry);
+    size_t i = 0;
   if constexpr (!Square) {
-    // Plain sums first in 16-bit lanes, twice the pixels a step: a whole vector's prefix is at
-    // most 255 times its lane count, which fits 16 bits for vectors up to 2048 bits.
-    const hn::Repartition<uint16_t, decltype(d)> d16;
-    const hn::Half<decltype(d16)> dh16;
-    const hn::Rebind<uint8_t, decltype(d16)> d8w;
-    const size_t N16 = hn::Lanes(d16);
+    // Four vectors a step while their sums fit 16 bits together (32 x 255 x 4 < 2^16): the
+    // group totals of all four share one pass across the lanes, one vector to each 16-bit
+    // field, and the totals of the vectors before each are added there too, so all four
+    // take the same carry.
+    if (N16 <= 32) {
+      for (; i + 4 * N16 <= n; i += 4 * N16) {
+        auto load = [&](size_t k) {
+          return SumFours(d64, hn::BitCast(d64, hn::PromoteTo(d16, hn::LoadU(d8w, s + i + k * N16))));
+        };
+        const auto x0 = load(0), x1 = load(1), x2 = load(2), x3 = load(3);
+        const auto totals = hn::Or(
+            hn::Or(hn::ShiftRight<48>(x0), hn::And(hn::ShiftRight<32>(x1), hn::ShiftLeft<16>(field))),
+            hn::Or(hn::And(hn::ShiftRight<16>(x2), hn::ShiftLeft<32>(field)), hn::And(x3, hn::ShiftLeft<48>(field))));
+        const auto upTo = lanesUpTo(totals);
+        const auto vectors = hn::TableLookupLanes(upTo, hn::SetTableIndices(d64, up[kSteps - 1]));
+        const auto vectorsUpTo = SumFours(d64, vectors);
+        const auto before = hn::Add(hn::Sub(upTo, totals), hn::Sub(vectorsUpTo, vectors));
+        emit(hn::Add(x0, fieldOf(before, spread0)), c, above, out, i);
+        emit(hn::Add(x1, fieldOf(before, spread1)), c, above, out, i + N16);
+        emit(hn::Add(x2, fieldOf(before, spread2)), c, above, out, i + 2 * N16);
+        emit(hn::Add(x3, fieldOf(before, spread3)), c, above, out, i + 3 * N16);
+        c = hn::Add(c, hn::BitCast(d, fieldOf(vectorsUpTo, spreadLast)));
+      }
+    }
     for (; i + N16 <= n; i += N16) {
-      auto v = hn::PromoteTo(d16, hn::LoadU(d8w, s + i));
-      v = hn::Add(v, hn::ShiftLeftLanes<1>(d16, v));
-      v = hn::Add(v, hn::ShiftLeftLanes<2>(d16, v));
-      v = hn::Add(v, hn::ShiftLeftLanes<4>(d16, v));
-      if (steps) {
-        const auto blockTotal = hn::Broadcast<7>(v);
-        v = hn::Add(v, hn::Sub(hn::BitCast(d16, blocksBefore(hn::BitCast(d, blockTotal))), blockTotal));
-      }
-      auto lo = hn::PromoteTo(d, hn::LowerHalf(dh16, v)), hi = hn::PromoteTo(d, hn::UpperHalf(dh16, v));
-      const auto total = hn::TableLookupLanes(hi, hn::SetTableIndices(d, last));
-      lo = hn::Add(lo, c);
-      hi = hn::Add(hi, c);
-      c = hn::Add(c, total);
-      if (above) {
-        lo = hn::Add(lo, hn::LoadU(d, above + i));
-        hi = hn::Add(hi, hn::LoadU(d, above + i + N));
-      }
-      hn::StoreU(lo, d, out + i);
-      hn::StoreU(hi, d, out + i + N);
+      const auto x = SumFours(d64, hn::BitCast(d64, hn::PromoteTo(d16, hn::LoadU(d8w, s + i))));
+      const auto groupTotal = hn::ShiftRight<48>(x);
+      const auto upTo = lanesUpTo(groupTotal);
+      // The groups before one total less than 2^16, so spreading them over the four fields
+      // is the same multiply.
+      emit(hn::Add(x, SumFours(d64, hn::Sub(upTo, groupTotal))), c, above, out, i);
+      c = hn::Add(c, hn::TableLookupLanes(hn::BitCast(d, upTo), lastLowIdx));
     }
   }
   for (; i + N <= n; i += N) {
@@ -85,12 +181,13 @@ uint32_t RowSum32(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* o
     if (above) v = hn::Add(v, hn::LoadU(d, above + i));
     hn::StoreU(v, d, out + i);
   }
-  carry = hn::GetLane(c);
+  rowCarry = hn::GetLane(c);
   for (; i < n; ++i) {
-    carry += Square ? uint32_t{s[i]} * s[i] : s[i];
-    out[i] = carry + (above ? above[i] : 0);
+    rowCarry += Square ? uint32_t{s[i]} * s[i] : s[i];
+    out[i] = rowCarry + (above ? above[i] : 0);
   }
-  return carry;
+  }
+  return rowCarry;
 }
 
 // The same with 64-bit sums.
@@ -125,10 +222,15 @@ void RowSum64(const uint8_t* s, size_t n, const uint64_t* above, uint64_t* out) 
 }
 
 uint32_t RowSum(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* out, uint32_t carry) {
-  return RowSum32<false>(s, n, above, out, carry);
+  return RowSum32<false>(s, 0, n, 1, above, out, 0, carry);
 }
 uint32_t RowSumSq(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* out, uint32_t carry) {
-  return RowSum32<true>(s, n, above, out, carry);
+  return RowSum32<true>(s, 0, n, 1, above, out, 0, carry);
+}
+// Whole tables: each row below the one before (`above` for the first, null for none).
+void TableSum(const uint8_t* s, size_t srcStride, size_t n, size_t rows, const uint32_t* above, uint32_t* out,
+              size_t outStride) {
+  RowSum32<false>(s, srcStride, n, rows, above, out, outStride, 0);
 }
 void RowSum64Plain(const uint8_t* s, size_t n, const uint64_t* above, uint64_t* out) {
   RowSum64<false>(s, n, above, out);
@@ -149,6 +251,7 @@ HWY_AFTER_NAMESPACE();
 namespace hbx {
 HWY_EXPORT(RowSum);
 HWY_EXPORT(RowSumSq);
+HWY_EXPORT(TableSum);
 HWY_EXPORT(RowSum64Plain);
 HWY_EXPORT(RowSum64Sq);
 }  // namespace hbx
@@ -167,6 +270,16 @@ struct Rows {
       out[i] = carry + (above ? above[i] : 0);
     }
     return carry;
+  }
+  // Rows of sums, each below the one before (`above` for the first); strides in bytes.
+  void table(const uint8_t* s, size_t ss, size_t n, size_t rows, const uint32_t* above, uint32_t* out,
+             size_t os) const {
+    if (vector) return HWY_DYNAMIC_DISPATCH(hbx::TableSum)(s, ss, n, rows, above, out, os);
+    for (size_t y = 0; y < rows; ++y, s += ss) {
+      uint32_t* next = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + (y ? os : 0));
+      sum(s, n, y ? out : above, next);
+      out = next;
+    }
   }
   void sumSq(const uint8_t* s, size_t n, const uint32_t* above, uint32_t* out) const {
     if (vector) {
@@ -197,33 +310,26 @@ struct Rows {
 void exclusive(const Rows& r, const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t* sum, uint32_t sumStride,
                uint32_t* sq, uint32_t sqStride) {
   for (uint32_t x = 0; x <= w; ++x) sum[x] = 0;
-  if (sq)
-    for (uint32_t x = 0; x <= w; ++x) sq[x] = 0;
+  for (uint32_t y = 1; y <= h; ++y) rowOf(sum, sumStride, y)[0] = 0;
+  r.table(src, ss, w, h, sum + 1, rowOf(sum, sumStride, 1) + 1, sumStride);
+  if (!sq) return;
+  for (uint32_t x = 0; x <= w; ++x) sq[x] = 0;
   for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* s = src + static_cast<size_t>(y) * ss;
-    uint32_t* out = rowOf(sum, sumStride, y + 1);
-    out[0] = 0;
-    r.sum(s, w, rowOf(sum, sumStride, y) + 1, out + 1);
-    if (sq) {
-      uint32_t* q = rowOf(sq, sqStride, y + 1);
-      q[0] = 0;
-      r.sumSq(s, w, rowOf(sq, sqStride, y) + 1, q + 1);
-    }
+    uint32_t* q = rowOf(sq, sqStride, y + 1);
+    q[0] = 0;
+    r.sumSq(src + static_cast<size_t>(y) * ss, w, rowOf(sq, sqStride, y) + 1, q + 1);
   }
 }
 
 // Inclusive w x h table of one plane whose pixels are `step` bytes apart.
 void inclusive(const Rows& r, const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, size_t step, uint32_t* dst,
                uint32_t ds) {
+  if (step == 1) return r.table(src, ss, w, h, nullptr, dst, ds);
   uint8_t buf[1024];
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* s = src + static_cast<size_t>(y) * ss;
     uint32_t* out = rowOf(dst, ds, y);
     const uint32_t* above = y ? rowOf(dst, ds, y - 1) : nullptr;
-    if (step == 1) {
-      r.sum(s, w, above, out);
-      continue;
-    }
     uint32_t carry = 0;
     for (uint32_t x0 = 0; x0 < w; x0 += sizeof buf) {
       const uint32_t n = std::min<uint32_t>(sizeof buf, w - x0);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -52,6 +53,15 @@ void registerOp(const std::string& name, std::vector<hbx::SlotRef> slots, std::v
       ->Unit(benchmark::kMillisecond);
 }
 
+// A plain copy of as many bytes as an operation writes: the floor for forms that mostly move
+// bytes, in the same run as the operation.
+void registerCopy(const std::string& name, size_t bytes) {
+  benchmark::RegisterBenchmark((name + "/memcpy").c_str(), [bytes](benchmark::State& st) {
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    run(st, [&] { std::memcpy(to.data(), from.data(), bytes); });
+  })->Unit(benchmark::kMillisecond);
+}
+
 void registerAll() {
   namespace s = hbx::slot;
   static Data& d = data();
@@ -81,12 +91,23 @@ void registerAll() {
   registerOp("integral", {s::hbxIntegrateImageu8}, {0, 1, 3},
              [&] { hbxIntegrateImageu8(d.u8.data, kW, kH, reinterpret_cast<uint32_t*>(d.sum.data)); },
              [&] { cv::integral(d.u8, d.cvSum, CV_32S); });
+  registerCopy("integral", size_t{4} * (kW + 1) * (kH + 1));
   registerOp("integralSqsum", {s::hbxIntegrateImageu8u64}, {0, 1},
              [&] {
                hbxIntegrateImageu8u64(d.u8.data, kW, kH, 0, reinterpret_cast<uint32_t*>(d.sumIn.data),
                                       reinterpret_cast<uint64_t*>(d.sq.data), 0, 0);
              },
              [&] { cv::integral(d.u8, d.cvSum, d.cvSq, CV_32S, CV_64F); });
+  registerCopy("integralSqsum", size_t{12} * kW * kH);
+  // A 512 x 512 patch with its squared sums, both 32-bit: OpenCV's integral of the same ROI.
+  constexpr int kP = 512;
+  static std::vector<uint32_t> pSum((kP + 1) * (kP + 1)), pSq((kP + 1) * (kP + 1));
+  registerOp("integralPatch512", {s::hbxIntegratePatchu8_v3}, {0, 1},
+             [&] {
+               hbxIntegratePatchu8_v3(d.u8.data, kW, kH, 0, 700, 300, kP, kP, pSum.data(), 0, pSq.data(), 0);
+             },
+             [&] { cv::integral(d.u8(cv::Rect(700, 300, kP, kP)), d.cvSum, d.cvSq, CV_32S, CV_32S); });
+  registerCopy("integralPatch512", size_t{8} * (kP + 1) * (kP + 1));
   static uint32_t hist[256] __attribute__((aligned(16)));
   registerOp("calcHist", {s::hbxImageIntensityHistogram}, {0, 3},
              [&] { hbxImageIntensityHistogram(d.u8.data, kW, 0, 0, kW, kH, hist); },

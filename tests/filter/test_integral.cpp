@@ -183,6 +183,26 @@ TEST(Integral, SquaredPatchSumsWrapAlike) {
   });
 }
 
+// All-255 rows give the largest running sums inside a row, the bound of the vector code's
+// narrow partial sums.
+TEST(Integral, FullPixelsGiveExactRowSums) {
+  constexpr uint32_t W = 1000, H = 3;
+  Image<uint8_t> s(W, H);
+  s.plane.fill(255);
+  hbxtest::atEachLevel(hbx::slot::hbxIntegrateImageu8, [&](int level) {
+    Image<uint32_t> t(W + 1, H + 1);
+    hbxIntegrateImageu8_v2(s.data(), W, H, 0, t.data(), 0);
+    expectImage(t, [](uint32_t x, uint32_t y) { return 255 * x * y; }, "exclusive at level " + std::to_string(level));
+  });
+  hbxtest::atEachLevel(hbx::slot::hbxIntegrateImageu8u64, [&](int level) {
+    Image<uint32_t> sum(W, H);
+    Image<uint64_t> sq(W, H);
+    hbxIntegrateImageu8u64(s.data(), W, H, 0, sum.data(), sq.data(), 0, 0);
+    expectImage(sum, [](uint32_t x, uint32_t y) { return 255 * (x + 1) * (y + 1); },
+                "inclusive at level " + std::to_string(level));
+  });
+}
+
 TEST(Integral, RejectedAndOutsideCallsTouchNothing) {
   hbxtest::buildAllLevels();
   Image<uint8_t> s(16, 16);

@@ -39,6 +39,8 @@ TEST(SumsTargets, VectorCodeEqualsTheReferenceOnEveryTarget) {
   constexpr uint32_t W = 203, H = 37;
   Image<uint8_t> s(W, H, 5, 3);
   randomize(s, 11);
+  Image<uint8_t> full(W, H);  // the largest running sums
+  full.plane.fill(255);
   Image<int16_t> s16(W, H);
   randomize(s16, 12);
   Image<int32_t> s32(W, H);
@@ -54,6 +56,9 @@ TEST(SumsTargets, VectorCodeEqualsTheReferenceOnEveryTarget) {
   const std::vector<Case> cases = {
       {"integral", {sl::hbxIntegrateImageu8}, [&](auto& o) {
          hbxIntegrateImageu8_v2(s.data(), W, H, s.stride(), o[0]->template as<uint32_t>(), 0);
+       }, {{4 * (W + 1), H + 1}}},
+      {"integral of 255s", {sl::hbxIntegrateImageu8}, [&](auto& o) {
+         hbxIntegrateImageu8_v2(full.data(), W, H, full.stride(), o[0]->template as<uint32_t>(), 0);
        }, {{4 * (W + 1), H + 1}}},
       {"integral sq", {sl::hbxIntegrateImageu8u64}, [&](auto& o) {
          hbxIntegrateImageu8u64(s.data(), W, H, s.stride(), o[0]->template as<uint32_t>(), o[1]->template as<uint64_t>(), 0, 0);
