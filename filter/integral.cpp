@@ -6,40 +6,13 @@
 #include <hwy/highway.h>
 
 #include "filter/common.h"
+#include "runtime/vector_ops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
-
-// Each 64-bit lane times 0x0001000100010001: for four 16-bit fields whose running sums stay
-// below 2^16, field k becomes the sum of fields 0..k. One multiply where the target has 64-bit
-// lanes for it, two shifted adds elsewhere (ARMv7 NEON has no 64-bit multiply).
-template <class D64>
-hn::Vec<D64> SumFours(D64 d, hn::Vec<D64> v) {
-#if HWY_TARGET <= HWY_AVX3
-  // Hidden from the compiler, which would otherwise turn the multiply back into shifts.
-  auto k = hn::Set(d, 0x0001000100010001ull);
-  asm("" : "+v"(k.raw));
-  return hn::Mul(v, k);
-#else
-  (void)d;
-  v = hn::Add(v, hn::ShiftLeft<16>(v));
-  return hn::Add(v, hn::ShiftLeft<32>(v));
-#endif
-}
-
-// Lane i takes lane idx[i], and the first `first` lanes take 0: one zeroing permute on
-// AVX-512.
-template <class D64, class I>
-hn::Vec<D64> LanesUpOr0(D64 d, hn::Vec<D64> v, I idx, size_t first) {
-#if HWY_TARGET <= HWY_AVX3
-  if constexpr (sizeof(v.raw) == 64)
-    return hn::Vec<D64>{_mm512_maskz_permutexvar_epi64(static_cast<__mmask8>(0xFFu << first), idx.raw, v.raw)};
-#endif
-  return hn::IfThenZeroElse(hn::FirstN(d, first), hn::TableLookupLanes(v, idx));
-}
 
 // Running sums of `rows` rows, each added to the row before (above0, or nothing when null, for
 // the first): out[i] = above[i] + carry + s[0] + ... + s[i], with the given carry on the first

@@ -73,6 +73,49 @@ HWY_INLINE hn::Vec128<int16_t> MulAddBytePairs(hn::Vec128<uint8_t> a, hn::Vec128
 #endif
 #endif
 
+// ---- SumFours: running sums of the four 16-bit fields of each 64-bit lane --------------------
+// For fields whose running sums stay below 2^16, field k becomes the sum of fields 0..k: a
+// multiply by 0x0001000100010001 where the target has 64-bit lane products for it, two shifted
+// adds elsewhere (ARMv7 NEON has no 64-bit multiply).
+namespace detail {
+template <class D64>
+HWY_INLINE hn::Vec<D64> PortableSumFours(D64, hn::Vec<D64> v) {
+  v = hn::Add(v, hn::ShiftLeft<16>(v));
+  return hn::Add(v, hn::ShiftLeft<32>(v));
+}
+}  // namespace detail
+
+template <class D64>
+HWY_INLINE hn::Vec<D64> SumFours(D64 d, hn::Vec<D64> v) {
+#if HWY_TARGET <= HWY_AVX3
+  // Hidden from the compiler, which would otherwise turn the multiply back into shifts.
+  auto k = hn::Set(d, 0x0001000100010001ull);
+  asm("" : "+v"(k.raw));
+  return hn::Mul(v, k);
+#else
+  return detail::PortableSumFours(d, v);
+#endif
+}
+
+// ---- LanesUpOr0: a table lookup whose first lanes take 0 -------------------------------------
+// Lane i takes lane idx[i] of v, and the first `first` lanes take 0: one zeroing permute on
+// 512-bit AVX-512 vectors.
+namespace detail {
+template <class D64, class I>
+HWY_INLINE hn::Vec<D64> PortableLanesUpOr0(D64 d, hn::Vec<D64> v, I idx, size_t first) {
+  return hn::IfThenZeroElse(hn::FirstN(d, first), hn::TableLookupLanes(v, idx));
+}
+}  // namespace detail
+
+template <class D64, class I>
+HWY_INLINE hn::Vec<D64> LanesUpOr0(D64 d, hn::Vec<D64> v, I idx, size_t first) {
+#if HWY_TARGET <= HWY_AVX3
+  if constexpr (sizeof(v.raw) == 64)
+    return hn::Vec<D64>{_mm512_maskz_permutexvar_epi64(static_cast<__mmask8>(0xFFu << first), idx.raw, v.raw)};
+#endif
+  return detail::PortableLanesUpOr0(d, v, idx, first);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
 HWY_AFTER_NAMESPACE();
