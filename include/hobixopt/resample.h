@@ -1,0 +1,83 @@
+/* Resampling: image pyramids (and, as they land, scaling and warps). Included by hobixopt.h.
+ *
+ * Conventions as in filter.h: strides in bytes, (0: packed) marks a zero stride standing for
+ * the packed one, value entry points return 0 on success and -1 (no line) on a rejected
+ * argument or a failure, status entry points return HBX_BAD_ARGUMENT (3). */
+#ifndef HOBIXOPT_RESAMPLE_H
+#define HOBIXOPT_RESAMPLE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Pyramids --------------------------------------------------------------------------
+ * A pyramid is an array of nLevels records, level 0 the full image; level i is
+ * (w >> i) x (h >> i) pixels (odd sizes halve rounding down; a level that would be empty is
+ * an error). Record layout (32-bit builds: 24 bytes, data at offset 20; 64-bit: 32 bytes,
+ * data at 24):
+ *   flags     HBX_PYRAMID_OWNED when hbxPyramidAllocate* allocated data (Delete frees it only
+ *             then); other bits 0.
+ *   width, height   pixels of the level (the second and third 32-bit words).
+ *   stride    bytes between rows.
+ *   elemSize  bytes per pixel: 1 for u8, 4 for f32.
+ *   data      first pixel of row 0 (native pointer width).
+ * Allocate overwrites the records without freeing what they held; Delete frees the levels from
+ * startLevel on that it owns and zeroes those records, so a second Delete does nothing. */
+#define HBX_PYRAMID_OWNED 1u
+typedef struct hbxPyramidLevel {
+  uint32_t flags;
+  uint32_t width;
+  uint32_t height;
+  uint32_t stride;
+  uint32_t elemSize;
+  void* data;
+} hbxPyramidLevel;
+
+/* Allocation: one block per level from the C heap, its first row aligned to `alignment`
+ * bytes (0: 16). Level 0's stride is `stride` (0: elemSize*w; below that fails), deeper
+ * levels' strides are elemSize*width rounded up to a multiple of the alignment; the first
+ * revision uses the rounded stride for level 0 too. w, h and elemSize must be non-zero and no
+ * level may be empty. On failure nothing stays allocated and the records are untouched.
+ * p8 and p9 of the third revision are reserved and ignored. */
+HBX_API int32_t hbxPyramidAllocate(hbxPyramidLevel* pyramid, uint32_t w, uint32_t h, uint32_t elemSize,
+                                   uint32_t nLevels, uint32_t alignment);
+HBX_API int32_t hbxPyramidAllocate_v2(hbxPyramidLevel* pyramid, uint32_t w, uint32_t h, uint32_t stride,
+                                      uint32_t elemSize, uint32_t nLevels, uint32_t alignment);
+HBX_API hbxStatus hbxPyramidAllocate_v3(hbxPyramidLevel* pyramid, uint32_t w, uint32_t h, uint32_t stride,
+                                        uint32_t elemSize, uint32_t alignment, uint32_t nLevels, uint32_t p8,
+                                        uint32_t p9);
+/* Releases levels startLevel .. nLevels - 1 (startLevel and nLevels compared as signed
+ * 32-bit values; startLevel = nLevels releases nothing). */
+HBX_API void hbxPyramidDelete(hbxPyramidLevel* pyramid, uint32_t nLevels, int32_t startLevel);
+HBX_API void hbxPyramidDelete_v2(hbxPyramidLevel* pyramid, uint32_t nLevels, int32_t startLevel);
+
+/* Creation: level 0 is a copy of src; level i + 1 is level i reduced by 2 with the separable
+ * [1 4 6 4 1]/16 kernel centred on the even pixels (2x, 2y), the border mirrored without
+ * repeating the edge (.. c b | a b c ..; a 1-pixel axis repeats its pixel). u8: (S + 128) >> 8
+ * of the 2-D weighted sum S (the same as a pyrDown chain); f32: rows first, then columns, each
+ * sum taken in kernel order and scaled by 1/16. Every record must already describe a buffer
+ * (data non-null, elemSize 1 or 4 as the type, width and height at least the level's, stride
+ * at least its row) or nothing is written and the call fails; on success each record's width
+ * and height are set to its level's size.
+ * The first two revisions need w and h (and, for the GPU level, srcStride) to be multiples of
+ * 2^(nLevels - 1) and nLevels 1 to 32; the third takes any size and returns HBX_BAD_ARGUMENT
+ * when a level would be empty. param6 is reserved and ignored. */
+HBX_API int32_t hbxPyramidCreatef32(const float* src, uint32_t w, uint32_t h, uint32_t nLevels,
+                                    hbxPyramidLevel* pyramid);
+HBX_API int32_t hbxPyramidCreatef32_v2(const float* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                       uint32_t nLevels, hbxPyramidLevel* pyramid);
+HBX_API int32_t hbxPyramidCreateu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t nLevels,
+                                   hbxPyramidLevel* pyramid);
+HBX_API int32_t hbxPyramidCreateu8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                      uint32_t nLevels, hbxPyramidLevel* pyramid);
+HBX_API hbxStatus hbxPyramidCreateu8_v3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                        uint32_t nLevels, uint32_t param6, hbxPyramidLevel* pyramid);
+
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
+
+#endif /* HOBIXOPT_RESAMPLE_H */
