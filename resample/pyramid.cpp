@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "features/tracked_heap.h"
+#include "resample/common.h"
 #include "runtime/entry.h"
 
 namespace {
@@ -75,12 +76,7 @@ void deleteLevels(hbxPyramidLevel* pyr, uint32_t nLevels, int32_t startLevel) {
 
 // ---- Reduction -----------------------------------------------------------------------------
 
-// Mirrored index without repeating the edge; a 1-pixel axis repeats its pixel.
-inline uint32_t mirror(int64_t i, uint32_t n) {
-  if (n == 1) return 0;
-  while (i < 0 || i >= n) i = i < 0 ? -i : 2 * (int64_t{n} - 1) - i;
-  return static_cast<uint32_t>(i);
-}
+using hbx::resample::mirror101;
 
 constexpr int kTap[5] = {1, 4, 6, 4, 1};
 
@@ -89,12 +85,12 @@ void reduceU8(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t
               uint32_t ds) {
   for (uint32_t y = 0; y < dh; ++y) {
     const uint8_t* rows[5];
-    for (int k = 0; k < 5; ++k) rows[k] = src + static_cast<size_t>(mirror(int64_t{2} * y + k - 2, sh)) * ss;
+    for (int k = 0; k < 5; ++k) rows[k] = src + static_cast<size_t>(mirror101(int64_t{2} * y + k - 2, sh)) * ss;
     uint8_t* out = dst + static_cast<size_t>(y) * ds;
     for (uint32_t x = 0; x < dw; ++x) {
       uint32_t s = 0;
       for (int j = 0; j < 5; ++j) {
-        const uint32_t c = mirror(int64_t{2} * x + j - 2, sw);
+        const uint32_t c = mirror101(int64_t{2} * x + j - 2, sw);
         uint32_t col = 0;
         for (int k = 0; k < 5; ++k) col += static_cast<uint32_t>(kTap[k]) * rows[k][c];
         s += static_cast<uint32_t>(kTap[j]) * col;
@@ -114,11 +110,11 @@ void reduceF32(const void* src, uint32_t sw, uint32_t sh, uint32_t ss, void* dst
                uint32_t ds) {
   for (uint32_t y = 0; y < dh; ++y) {
     const float* rows[5];
-    for (int k = 0; k < 5; ++k) rows[k] = floatRow(src, ss, mirror(int64_t{2} * y + k - 2, sh));
+    for (int k = 0; k < 5; ++k) rows[k] = floatRow(src, ss, mirror101(int64_t{2} * y + k - 2, sh));
     float* out = const_cast<float*>(floatRow(dst, ds, y));
     for (uint32_t x = 0; x < dw; ++x) {
       uint32_t cols[5];
-      for (int j = 0; j < 5; ++j) cols[j] = mirror(int64_t{2} * x + j - 2, sw);
+      for (int j = 0; j < 5; ++j) cols[j] = mirror101(int64_t{2} * x + j - 2, sw);
       float v = 0.0f;
       for (int k = 0; k < 5; ++k) {
         float r = 0.0f;

@@ -1,4 +1,4 @@
-/* Resampling: image pyramids (and, as they land, scaling and warps). Included by hobixopt.h.
+/* Resampling: image pyramids and their Sobel gradients. Included by hobixopt.h.
  *
  * Conventions as in filter.h: strides in bytes, (0: packed) marks a zero stride standing for
  * the packed one, value entry points return 0 on success and -1 (no line) on a rejected
@@ -75,6 +75,20 @@ HBX_API int32_t hbxPyramidCreateu8_v2(const uint8_t* src, uint32_t w, uint32_t h
                                       uint32_t nLevels, hbxPyramidLevel* pyramid);
 HBX_API hbxStatus hbxPyramidCreateu8_v3(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                         uint32_t nLevels, uint32_t param6, hbxPyramidLevel* pyramid);
+
+/* Sobel-gradient pyramids: level i of dxPyramid and dyPyramid gets the 3x3 Sobel derivatives
+ * of level i of the u8 imgPyramid (dx: [-1 0 1] across, [1 2 1] down; dy transposed), border
+ * mirrored without repeating the edge (a 1-pixel axis repeats its pixel; the same as a
+ * reflect-101 Sobel). i16 and f32 hold the exact sums, i8 the sums shifted right by 3
+ * (arithmetic; -1020 .. 1020 becomes -128 .. 127). Gradient records need elemSize 2, 1 or 4,
+ * a buffer at least the image level's size, and get its width and height; when a record of
+ * any level does not fit, nothing is written and the call returns -1. */
+HBX_API int32_t hbxPyramidSobelGradientCreatei16(const hbxPyramidLevel* imgPyramid, hbxPyramidLevel* dxPyramid,
+                                                 hbxPyramidLevel* dyPyramid, uint32_t nLevels);
+HBX_API int32_t hbxPyramidSobelGradientCreatei8(const hbxPyramidLevel* imgPyramid, hbxPyramidLevel* dxPyramid,
+                                                hbxPyramidLevel* dyPyramid, uint32_t nLevels);
+HBX_API int32_t hbxPyramidSobelGradientCreatef32(const hbxPyramidLevel* imgPyramid, hbxPyramidLevel* dxPyramid,
+                                                 hbxPyramidLevel* dyPyramid, uint32_t nLevels);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -1,4 +1,5 @@
-// Pyramids against OpenCV: the u8 creators equal a cv::buildPyramid chain.
+// Pyramids against OpenCV: the u8 creators equal a cv::buildPyramid chain, and the Sobel
+// pyramids cv::Sobel on each level.
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -30,6 +31,39 @@ TEST(PyramidPeer, EqualsBuildPyramidAtEachLevel) {
       hbxPyramidDelete(pyr, n, 0);
     });
   }
+}
+
+TEST(PyramidPeer, SobelGradientsEqualSobelOnEachLevel) {
+  const int n = 3;
+  cv::Mat img(cv::Size(200, 120), CV_8UC1);
+  cv::randu(img, 0, 256);
+  hbxPyramidLevel pyr[n], dx[n], dy[n];
+  ASSERT_EQ(hbxPyramidAllocate(pyr, 200, 120, 1, n, 0), 0);
+  ASSERT_EQ(hbxPyramidCreateu8(img.data, 200, 120, n, pyr), 0);
+  for (const int depth : {CV_16S, CV_32F}) {
+    const uint32_t elem = depth == CV_16S ? 2 : 4;
+    auto create = depth == CV_16S ? hbxPyramidSobelGradientCreatei16 : hbxPyramidSobelGradientCreatef32;
+    const hbx::SlotRef slot =
+        depth == CV_16S ? hbx::slot::hbxPyramidSobelGradientCreatei16 : hbx::slot::hbxPyramidSobelGradientCreatef32;
+    hbxtest::atEachLevel(slot, [&](int level) {
+      ASSERT_EQ(hbxPyramidAllocate(dx, 200, 120, elem, n, 0), 0);
+      ASSERT_EQ(hbxPyramidAllocate(dy, 200, 120, elem, n, 0), 0);
+      ASSERT_EQ(create(pyr, dx, dy, n), 0);
+      for (int i = 0; i < n; ++i) {
+        const cv::Mat lv(static_cast<int>(pyr[i].height), static_cast<int>(pyr[i].width), CV_8UC1, pyr[i].data, pyr[i].stride);
+        for (int axis = 0; axis < 2; ++axis) {
+          cv::Mat want;
+          cv::Sobel(lv, want, depth, axis == 0, axis == 1, 3);
+          const hbxPyramidLevel& g = axis == 0 ? dx[i] : dy[i];
+          const cv::Mat got(static_cast<int>(g.height), static_cast<int>(g.width), depth, g.data, g.stride);
+          EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0) << "level " << i << " axis " << axis << " at level " << level;
+        }
+      }
+      hbxPyramidDelete(dx, n, 0);
+      hbxPyramidDelete(dy, n, 0);
+    });
+  }
+  hbxPyramidDelete(pyr, n, 0);
 }
 
 }  // namespace
