@@ -1,4 +1,4 @@
-/* Resampling: image pyramids and their Sobel gradients. Included by hobixopt.h.
+/* Resampling: fixed-ratio reductions, image pyramids and their Sobel gradients. Included by hobixopt.h.
  *
  * Conventions as in filter.h: strides in bytes, (0: packed) marks a zero stride standing for
  * the packed one, value entry points return 0 on success and -1 (no line) on a rejected
@@ -12,6 +12,19 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ---- Fixed-ratio reductions -------------------------------------------------------------
+ * Box reductions: output (x, y) is the mean of the 2x2 (4x4) block at (2x, 2y) ((4x, 4y)),
+ * rounded half up: (S + 2) >> 2 (the same as OpenCV's area resize and libyuv's box filter)
+ * and (S + 8) >> 4 (libyuv's box filter; OpenCV's area resize rounds halves to even).
+ * w and h must be even (multiples of 4); destinations (w/2) x (h/2) (w/4 x h/4), packed
+ * strides w/2 (w/4). */
+HBX_API int32_t hbxScaleDownBy2u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API int32_t hbxScaleDownBy2u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                     uint32_t dstStride);
+HBX_API int32_t hbxScaleDownBy4u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API int32_t hbxScaleDownBy4u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                     uint32_t dstStride);
 
 /* ---- Pyramids --------------------------------------------------------------------------
  * A pyramid is an array of nLevels records, level 0 the full image; level i is

@@ -1,0 +1,34 @@
+// Box reductions against OpenCV's area resize and libyuv's box filter.
+#include <gtest/gtest.h>
+#include <libyuv/scale.h>
+#include <opencv2/imgproc.hpp>
+
+#include "hobixopt.h"
+#include "tests/support/hbxtest.h"
+
+namespace {
+
+TEST(BoxReducePeer, EqualsAreaResizeAndLibyuvBox) {
+  for (const cv::Size size : {cv::Size(1920, 1080), cv::Size(72, 20)}) {
+    cv::Mat img(size, CV_8UC1);
+    cv::randu(img, 0, 256);
+    for (const int k : {2, 4}) {
+      const cv::Size out(size.width / k, size.height / k);
+      cv::Mat yuv(out, CV_8UC1), area;
+      libyuv::ScalePlane(img.data, static_cast<int>(img.step), size.width, size.height, yuv.data,
+                         static_cast<int>(yuv.step), out.width, out.height, libyuv::kFilterBox);
+      cv::resize(img, area, out, 0, 0, cv::INTER_AREA);
+      hbxtest::atEachLevel(k == 2 ? hbx::slot::hbxScaleDownBy2u8 : hbx::slot::hbxScaleDownBy4u8, [&](int level) {
+        cv::Mat got(out, CV_8UC1);
+        auto f = k == 2 ? hbxScaleDownBy2u8_v2 : hbxScaleDownBy4u8_v2;
+        ASSERT_EQ(f(img.data, size.width, size.height, 0, got.data, 0), 0);
+        EXPECT_EQ(cv::norm(got, yuv, cv::NORM_INF), 0.0) << size << " by " << k << " level " << level;
+        if (k == 2) {
+          EXPECT_EQ(cv::norm(got, area, cv::NORM_INF), 0.0) << size << " level " << level;
+        }
+      });
+    }
+  }
+}
+
+}  // namespace
