@@ -13,4 +13,9 @@ inline uint32_t mirror101(int64_t i, uint32_t n) {
   return static_cast<uint32_t>(i);
 }
 
+// The [1 4 6 4 1] x [1 4 6 4 1] reduction by 2 of an sw x sh image into dw x dh pixels:
+// output (x, y) is (S + 128) >> 8 of the weighted 5x5 window centred on (2x, 2y), mirrored.
+void gaussReduceU8(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
+                   uint32_t ds);
+
 }  // namespace hbx::resample

@@ -80,26 +80,6 @@ using hbx::resample::mirror101;
 
 constexpr int kTap[5] = {1, 4, 6, 4, 1};
 
-// dw x dh pixels of the reduction of an sw x sh image: output (x, y) is centred on (2x, 2y).
-void reduceU8(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
-              uint32_t ds) {
-  for (uint32_t y = 0; y < dh; ++y) {
-    const uint8_t* rows[5];
-    for (int k = 0; k < 5; ++k) rows[k] = src + static_cast<size_t>(mirror101(int64_t{2} * y + k - 2, sh)) * ss;
-    uint8_t* out = dst + static_cast<size_t>(y) * ds;
-    for (uint32_t x = 0; x < dw; ++x) {
-      uint32_t s = 0;
-      for (int j = 0; j < 5; ++j) {
-        const uint32_t c = mirror101(int64_t{2} * x + j - 2, sw);
-        uint32_t col = 0;
-        for (int k = 0; k < 5; ++k) col += static_cast<uint32_t>(kTap[k]) * rows[k][c];
-        s += static_cast<uint32_t>(kTap[j]) * col;
-      }
-      out[x] = static_cast<uint8_t>((s + 128) >> 8);
-    }
-  }
-}
-
 const float* floatRow(const void* base, uint32_t stride, uint32_t y) {
   return reinterpret_cast<const float*>(static_cast<const uint8_t*>(base) + static_cast<size_t>(y) * (stride / 4 * 4));
 }
@@ -154,7 +134,7 @@ bool createLevels(const void* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t
     hbxPyramidLevel& lv = pyr[i];
     lv.width = levelSize(w, i), lv.height = levelSize(h, i);
     if (elemSize == 1)
-      reduceU8(static_cast<const uint8_t*>(up.data), up.width, up.height, up.stride, static_cast<uint8_t*>(lv.data),
+      hbx::resample::gaussReduceU8(static_cast<const uint8_t*>(up.data), up.width, up.height, up.stride, static_cast<uint8_t*>(lv.data),
                lv.width, lv.height, lv.stride);
     else
       reduceF32(up.data, up.width, up.height, up.stride, lv.data, lv.width, lv.height, lv.stride);

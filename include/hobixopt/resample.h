@@ -26,6 +26,15 @@ HBX_API int32_t hbxScaleDownBy4u8(const uint8_t* src, uint32_t w, uint32_t h, ui
 HBX_API int32_t hbxScaleDownBy4u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                      uint32_t dstStride);
 
+/* Gaussian reductions by 2 (the REDUCE step of a Gaussian pyramid, the same as pyrDown):
+ * output (x, y) is (S + 128) >> 8 of the [1 4 6 4 1] x [1 4 6 4 1] weighted window centred on
+ * (2x, 2y), border mirrored without repeating the edge (.. c b | a b c ..; a 1-pixel axis
+ * repeats its pixel). w and h even; destination (w/2) x (h/2). The first revision takes packed
+ * rows (strides w and w/2) and writes a value line for an odd w or h. */
+HBX_API void hbxScaleDownBy2Gaussian5x5u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxScaleDownBy2Gaussian5x5u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                             uint8_t* dst, uint32_t dstStride);
+
 /* ---- Pyramids --------------------------------------------------------------------------
  * A pyramid is an array of nLevels records, level 0 the full image; level i is
  * (w >> i) x (h >> i) pixels (odd sizes halve rounding down; a level that would be empty is

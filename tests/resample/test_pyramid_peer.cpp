@@ -33,6 +33,19 @@ TEST(PyramidPeer, EqualsBuildPyramidAtEachLevel) {
   }
 }
 
+TEST(PyramidPeer, GaussianReductionEqualsPyrDownAtEachLevel) {
+  for (const cv::Size size : {cv::Size(1920, 1080), cv::Size(70, 38), cv::Size(2, 2)}) {
+    cv::Mat img(size, CV_8UC1), want;
+    cv::randu(img, 0, 256);
+    cv::pyrDown(img, want);
+    hbxtest::atEachLevel(hbx::slot::hbxScaleDownBy2Gaussian5x5u8_v2, [&](int level) {
+      cv::Mat got(want.size(), CV_8UC1);
+      hbxScaleDownBy2Gaussian5x5u8_v2(img.data, size.width, size.height, 0, got.data, 0);
+      EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0) << size << " level " << level;
+    });
+  }
+}
+
 TEST(PyramidPeer, SobelGradientsEqualSobelOnEachLevel) {
   const int n = 3;
   cv::Mat img(cv::Size(200, 120), CV_8UC1);

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "hobixopt.h"
+#include "tests/resample/resample_test.h"
 #include "tests/support/hbxtest.h"
 
 namespace {
 
-int64_t mirror(int64_t i, int64_t n) { return n == 1 ? 0 : (i < 0 ? -i : (i >= n ? 2 * (n - 1) - i : i)); }
+using resampletest::mirrorModel;
 
 // The derivatives of pixel (x, y) of a w x h image.
 void sobelModel(const std::vector<uint8_t>& s, int64_t w, int64_t h, int64_t x, int64_t y, int32_t& gx, int32_t& gy) {
@@ -18,7 +19,7 @@ void sobelModel(const std::vector<uint8_t>& s, int64_t w, int64_t h, int64_t x, 
   gx = gy = 0;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i) {
-      const int32_t p = s[static_cast<size_t>(mirror(y + j - 1, h) * w + mirror(x + i - 1, w))];
+      const int32_t p = s[static_cast<size_t>(mirrorModel(y + j - 1, h) * w + mirrorModel(x + i - 1, w))];
       gx += kx[j][i] * p;
       gy += kx[i][j] * p;
     }

@@ -1,0 +1,93 @@
+// Gaussian reductions by 2 at every level against the 5x5 model, on widths that take one or
+// two column chunks, vector tails and 2-pixel images, with the entry rules.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "hobixopt.h"
+#include "tests/resample/resample_test.h"
+#include "tests/support/hbxtest.h"
+
+namespace {
+
+using hbxtest::LogCapture;
+using hbxtest::Plane;
+using namespace resampletest;
+
+struct Shape {
+  uint32_t w, h, pad, offset;
+};
+const Shape kShapes[] = {{2200, 10, 0, 0}, {64, 6, 0, 0}, {2, 2, 0, 0}, {6, 4, 5, 1}, {18, 12, 3, 3}, {40, 2, 0, 8}};
+
+TEST(GaussReduce, MatchesTheModelAtEachLevel) {
+  for (const Shape& s : kShapes) {
+    const auto img = randomImage(s.w, s.h, s.w + s.h);
+    Plane src(s.w, s.h, s.pad ? s.w + s.pad : 0, s.offset);
+    for (uint32_t y = 0; y < s.h; ++y) std::memcpy(src.row(y), &img[size_t{y} * s.w], s.w);
+    const auto want = reduceModel(img, s.w, s.h);
+    const uint32_t dw = s.w / 2, dh = s.h / 2;
+    for (int first = 0; first < 2; ++first) {
+      if (first && s.pad) continue;
+      hbxtest::atEachLevel(first ? hbx::slot::hbxScaleDownBy2Gaussian5x5u8 : hbx::slot::hbxScaleDownBy2Gaussian5x5u8_v2,
+                           [&](int level) {
+                             SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " level " << level << " first " << first);
+                             Plane dst(dw, dh, s.pad ? dw + 1 : 0, s.offset);
+                             if (first)
+                               hbxScaleDownBy2Gaussian5x5u8(src.data(), s.w, s.h, dst.data());
+                             else
+                               hbxScaleDownBy2Gaussian5x5u8_v2(src.data(), s.w, s.h, s.pad ? src.stride() : 0, dst.data(),
+                                                               s.pad ? dst.stride() : 0);
+                             EXPECT_TRUE(hbxtest::samePayload(dst, want));
+                             EXPECT_TRUE(dst.guardsIntact());
+                           });
+    }
+  }
+}
+
+TEST(GaussReduce, RejectsWithOneLineAndNoWrite) {
+  Plane src(16, 8), dst(8, 4);
+  struct Case {
+    bool first;
+    uint32_t w, h, ss, ds;
+    bool null;
+  } cases[] = {{true, 7, 8, 0, 0, false},  {true, 16, 7, 0, 0, false}, {true, 16, 8, 0, 0, true},
+               {false, 7, 8, 0, 0, false}, {false, 0, 8, 0, 0, false}, {false, 16, 8, 15, 0, false},
+               {false, 16, 8, 0, 7, false}, {false, 16, 8, 0, 0, true}};
+  for (const Case& c : cases) {
+    LogCapture log;
+    uint8_t* d = c.null ? nullptr : dst.data();
+    if (c.first)
+      hbxScaleDownBy2Gaussian5x5u8(src.data(), c.w, c.h, d);
+    else
+      hbxScaleDownBy2Gaussian5x5u8_v2(src.data(), c.w, c.h, c.ss, d, c.ds);
+    EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u) << c.w << "x" << c.h;
+  }
+  EXPECT_TRUE(dst.untouched());
+  // The first revision's value line comes before the level is read: no debug line.
+  EXPECT_EQ(hbxtest::levelOf([&] { hbxScaleDownBy2Gaussian5x5u8(src.data(), 7, 8, dst.data()); }), 0);
+  EXPECT_NE(hbxtest::levelOf([&] { hbxScaleDownBy2Gaussian5x5u8(src.data(), 0, 8, dst.data()); }), 0);
+}
+
+TEST(GaussReduce, RulesPickTheLevel) {
+  hbxtest::buildAllLevels();
+  Plane src(256, 200), dst(128, 100);
+  auto v2 = [&](uint32_t w, uint32_t h, uint32_t ss, const uint8_t* s) {
+    return hbxtest::levelOf([&] { hbxScaleDownBy2Gaussian5x5u8_v2(s, w, h, ss, dst.data(), 0); });
+  };
+  hbxSetHWFlag(1);
+  hbxtest::setLevel(hbx::slot::hbxScaleDownBy2Gaussian5x5u8_v2, HBX_LEVEL_DSP);
+  EXPECT_EQ(v2(256, 100, 0, src.data()), hbxImplChar[HBX_LEVEL_DSP]);
+  EXPECT_EQ(v2(256, 98, 0, src.data()), hbxImplChar[HBX_LEVEL_VECTOR]);
+  EXPECT_EQ(v2(254, 100, 256, src.data()), hbxImplChar[HBX_LEVEL_VECTOR]);  // w not a multiple of 4
+  EXPECT_EQ(v2(252, 100, 254, src.data()), hbxImplChar[HBX_LEVEL_VECTOR]);  // srcStride not a multiple of 4
+  EXPECT_EQ(v2(252, 102, 256, src.data() + 2), hbxImplChar[HBX_LEVEL_VECTOR]);
+  hbxSetHWFlag(0);
+  EXPECT_EQ(v2(16, 2, 0, src.data()), hbxImplChar[HBX_LEVEL_DSP]);
+  hbxtest::setLevel(hbx::slot::hbxScaleDownBy2Gaussian5x5u8_v2, HBX_LEVEL_GPU);
+  EXPECT_EQ(v2(64, 8, 0, src.data()), hbxImplChar[HBX_LEVEL_GPU]);
+  EXPECT_EQ(v2(64, 8, 68, src.data()), hbxImplChar[HBX_LEVEL_VECTOR]);
+  EXPECT_EQ(v2(64, 8, 0, src.data() + 8), hbxImplChar[HBX_LEVEL_VECTOR]);
+}
+
+}  // namespace
