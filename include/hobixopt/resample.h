@@ -35,6 +35,27 @@ HBX_API void hbxScaleDownBy2Gaussian5x5u8(const uint8_t* src, uint32_t w, uint32
 HBX_API void hbxScaleDownBy2Gaussian5x5u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                              uint8_t* dst, uint32_t dstStride);
 
+/* ---- Linear 2x up-sampling ----------------------------------------------------------------
+ * Output sample 2i of a doubled axis is (3 s[i] + s[i - 1]) / 4 and sample 2i + 1 is
+ * (3 s[i] + s[i + 1]) / 4, indices clamped to the edge (half-pixel centres, the same as
+ * OpenCV's linear resize to twice the size); doubling both axes takes the products of the
+ * weights, (9a + 3b + 3c + d + 8) >> 4 (libyuv's bilinear 2x). The 1-D forms round
+ * (3a + b + 2) >> 2. Interleaved forms take w pairs of bytes per row and treat each byte of
+ * the pair as its own plane. Destinations: vertical w x 2h (pairs: 2w bytes a row),
+ * horizontal 2w x h, 2-D 2w x 2h (pairs: 4w bytes a row). */
+HBX_API void hbxUpsampleVerticalu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                   uint32_t dstStride);
+HBX_API void hbxUpsampleHorizontalu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                     uint32_t dstStride);
+HBX_API void hbxUpsample2Du8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                             uint32_t dstStride);
+HBX_API void hbxUpsampleVerticalInterleavedu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                              uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxUpsampleHorizontalInterleavedu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                                uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxUpsample2DInterleavedu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                        uint32_t dstStride);
+
 /* ---- Pyramids --------------------------------------------------------------------------
  * A pyramid is an array of nLevels records, level 0 the full image; level i is
  * (w >> i) x (h >> i) pixels (odd sizes halve rounding down; a level that would be empty is
