@@ -66,6 +66,9 @@ void registerAll() {
   registerOp("pyrDown", s::hbxScaleDownBy2Gaussian5x5u8,
              [](Images& im) { hbxScaleDownBy2Gaussian5x5u8(im.src.data, kW, kH, im.dst.data); }, "OpenCV",
              [](Images& im) { cv::Mat d = out(im, kW / 2, kH / 2); cv::pyrDown(im.src, d); });
+  registerOp("pyrUp", s::hbxScaleUpBy2Gaussian5x5u8,
+             [](Images& im) { hbxScaleUpBy2Gaussian5x5u8(im.src.data, kW, kH, im.dst.data); }, "OpenCV",
+             [](Images& im) { cv::Mat d = out(im, 2 * kW, 2 * kH); cv::pyrUp(im.src, d); });
   registerOp("PyramidCreate4", s::hbxPyramidCreateu8, [](Images& im) { hbxPyramidCreateu8(im.src.data, kW, kH, 4, im.pyr); },
              "OpenCV", [](Images& im) {
                std::vector<cv::Mat> p;

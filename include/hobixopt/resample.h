@@ -35,6 +35,15 @@ HBX_API void hbxScaleDownBy2Gaussian5x5u8(const uint8_t* src, uint32_t w, uint32
 HBX_API void hbxScaleDownBy2Gaussian5x5u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                              uint8_t* dst, uint32_t dstStride);
 
+/* Gaussian expansion by 2 (the EXPAND step of a Laplacian pyramid, the same as pyrUp): along
+ * each axis output 2i is (s[i-1] + 6 s[i] + s[i+1]) / 8 and output 2i + 1 is
+ * (4 s[i] + 4 s[i+1]) / 8, with s[-1] the mirror s[1] (s[0] for a 1-pixel axis) and s[n] the
+ * edge s[n-1]; the 2-D result is (S + 32) >> 6 of the weights' products. Destination
+ * 2w x 2h, packed stride 2w (the first revision). */
+HBX_API void hbxScaleUpBy2Gaussian5x5u8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxScaleUpBy2Gaussian5x5u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                           uint8_t* dst, uint32_t dstStride);
+
 /* ---- Linear 2x up-sampling ----------------------------------------------------------------
  * Output sample 2i of a doubled axis is (3 s[i] + s[i - 1]) / 4 and sample 2i + 1 is
  * (3 s[i] + s[i + 1]) / 4, indices clamped to the edge (half-pixel centres, the same as

@@ -46,6 +46,19 @@ TEST(PyramidPeer, GaussianReductionEqualsPyrDownAtEachLevel) {
   }
 }
 
+TEST(PyramidPeer, GaussianExpansionEqualsPyrUp) {
+  for (const cv::Size size : {cv::Size(960, 540), cv::Size(37, 5), cv::Size(1, 3)}) {
+    cv::Mat img(size, CV_8UC1), want;
+    cv::randu(img, 0, 256);
+    cv::pyrUp(img, want);
+    hbxtest::atEachLevel(hbx::slot::hbxScaleUpBy2Gaussian5x5u8, [&](int level) {
+      cv::Mat got(want.size(), CV_8UC1);
+      hbxScaleUpBy2Gaussian5x5u8_v2(img.data, size.width, size.height, 0, got.data, 0);
+      EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0) << size << " level " << level;
+    });
+  }
+}
+
 TEST(PyramidPeer, SobelGradientsEqualSobelOnEachLevel) {
   const int n = 3;
   cv::Mat img(cv::Size(200, 120), CV_8UC1);
