@@ -1,5 +1,6 @@
-// Gaussian reductions by 2 of 8-bit images: the [1 4 6 4 1] window of each even pixel, border
-// mirrored without repeating the edge, (S + 128) >> 8. Integer sums, so every level is exact.
+// Gaussian reductions by 2 of 8-bit images: the [1 4 6 4 1] (or [1 2 1]) window of each even
+// pixel, border mirrored without repeating the edge, (S + 128) >> 8 (or (S + 8) >> 4). Integer
+// sums, so every level is exact.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "resample/gauss_reduce.cpp"
 #include <hwy/foreach_target.h>
@@ -16,12 +17,40 @@ namespace hbx::resample {
 // Output columns per pass of the vector reduction: its column sums live on the stack.
 inline constexpr uint32_t kReduceChunk = 1024;
 
-// The vertical [1 4 6 4 1] sum of source column c over the five rows.
-inline uint16_t columnSum(const uint8_t* const rows[5], uint32_t c) {
-  return static_cast<uint16_t>(rows[0][c] + 4 * rows[1][c] + 6 * rows[2][c] + 4 * rows[3][c] + rows[4][c]);
+// The binomial window of radius R (1: [1 2 1], 2: [1 4 6 4 1]).
+template <int R>
+inline constexpr uint32_t kBinomial[2 * R + 1] = {};
+template <>
+inline constexpr uint32_t kBinomial<1>[3] = {1, 2, 1};
+template <>
+inline constexpr uint32_t kBinomial<2>[5] = {1, 4, 6, 4, 1};
+
+// The vertical sum of source column c over the window's rows.
+template <int R>
+inline uint16_t columnSum(const uint8_t* const* rows, uint32_t c) {
+  uint32_t s = 0;
+  for (int k = 0; k <= 2 * R; ++k) s += kBinomial<R>[k] * rows[k][c];
+  return static_cast<uint16_t>(s);
 }
-inline void fiveRows(const uint8_t* src, uint32_t sh, uint32_t ss, uint32_t y, const uint8_t* rows[5]) {
-  for (int k = 0; k < 5; ++k) rows[k] = src + size_t{mirror101(int64_t{2} * y + k - 2, sh)} * ss;
+template <int R>
+inline void windowRows(const uint8_t* src, uint32_t sh, uint32_t ss, uint32_t y, const uint8_t** rows) {
+  for (int k = 0; k <= 2 * R; ++k) rows[k] = src + size_t{mirror101(int64_t{2} * y + k - R, sh)} * ss;
+}
+// Output (x, y) of the reduction, (S + half) >> shift over the 2-D window at (2x, 2y).
+template <int R>
+void binomialReduce(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
+                    uint32_t ds) {
+  constexpr int shift = 4 * R;
+  for (uint32_t y = 0; y < dh; ++y) {
+    const uint8_t* rows[2 * R + 1];
+    windowRows<R>(src, sh, ss, y, rows);
+    uint8_t* out = dst + size_t{y} * ds;
+    for (uint32_t x = 0; x < dw; ++x) {
+      uint32_t s = 1u << (shift - 1);
+      for (int j = 0; j <= 2 * R; ++j) s += kBinomial<R>[j] * columnSum<R>(rows, mirror101(int64_t{2} * x + j - R, sw));
+      out[x] = static_cast<uint8_t>(s >> shift);
+    }
+  }
 }
 }  // namespace hbx::resample
 #endif
@@ -31,69 +60,75 @@ namespace hbx {
 namespace HWY_NAMESPACE {
 #include "filter/vector.h"
 
-// Output row y of the reduction: column sums of each chunk (2L + 4 of them, from source column
-// 2 x0 - 2), then the horizontal taps read as pairs (even, odd) of 16-bit sums in 32-bit lanes.
-void GaussReduceRow(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* out, uint32_t dw, uint32_t y) {
-  const hn::ScalableTag<uint16_t> d16;
-  const size_t N16 = hn::Lanes(d16);
-  const uint8_t* rows[5];
-  resample::fiveRows(src, sh, ss, y, rows);
-  HWY_ALIGN uint16_t col[2 * resample::kReduceChunk + 4 + 64];
-  const auto six = hn::Set(d16, 6);
+// Output row y of the reduction of radius R: column sums of each chunk (2L + 2R of them, from
+// source column 2 x0 - R), then the horizontal taps with the sums split into even and odd
+// columns. 16-bit sums throughout: at most 255 * 256 + 128.
+template <int R>
+void ReduceRow(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* out, uint32_t dw, uint32_t y) {
+  const hn::ScalableTag<uint16_t> d;
+  using V = hn::Vec<decltype(d)>;
+  const hn::Rebind<uint8_t, decltype(d)> d8;
+  const hn::RebindToSigned<decltype(d)> di;
+  const size_t N = hn::Lanes(d);
+  const uint8_t* rows[2 * R + 1];
+  resample::windowRows<R>(src, sh, ss, y, rows);
+  HWY_ALIGN uint16_t col[2 * resample::kReduceChunk + 2 * R + 64];
   for (uint32_t x0 = 0; x0 < dw; x0 += resample::kReduceChunk) {
     const uint32_t L = std::min(resample::kReduceChunk, dw - x0);
-    const int64_t first = int64_t{2} * x0 - 2;  // source column of col[0]
-    const int64_t n = 2 * int64_t{L} + 4;
-    // Columns inside the image, vector by vector; the mirrored ones one by one.
-    const int64_t lo_c = std::max<int64_t>(first, 0), hi_c = std::min<int64_t>(first + n, sw);
-    int64_t c = lo_c;
-    for (; c + static_cast<int64_t>(N16) <= hi_c; c += N16) {
-      auto s = hn::Add(LoadWide(d16, rows[0] + c), LoadWide(d16, rows[4] + c));
-      s = hn::Add(s, hn::ShiftLeft<2>(hn::Add(LoadWide(d16, rows[1] + c), LoadWide(d16, rows[3] + c))));
-      s = hn::Add(s, hn::Mul(six, LoadWide(d16, rows[2] + c)));
-      hn::StoreU(s, d16, col + (c - first));
+    const int64_t first = int64_t{2} * x0 - R;  // source column of col[0]
+    const int64_t n = 2 * int64_t{L} + 2 * R;
+    // Columns inside the image, vector by vector; the few mirrored ones one by one.
+    const int64_t lo = std::max<int64_t>(first, 0), hi = std::min<int64_t>(first + n, sw);
+    int64_t c = lo;
+    for (; c + static_cast<int64_t>(N) <= hi; c += N) {
+      V s;
+      if constexpr (R == 2) {
+        s = hn::Add(LoadWide(d, rows[0] + c), LoadWide(d, rows[4] + c));
+        s = hn::Add(s, hn::ShiftLeft<2>(hn::Add(LoadWide(d, rows[1] + c), LoadWide(d, rows[3] + c))));
+        s = hn::Add(s, hn::Mul(hn::Set(d, 6), LoadWide(d, rows[2] + c)));
+      } else {
+        s = hn::Add(hn::Add(LoadWide(d, rows[0] + c), LoadWide(d, rows[2] + c)), hn::ShiftLeft<1>(LoadWide(d, rows[1] + c)));
+      }
+      hn::StoreU(s, d, col + (c - first));
     }
-    for (; c < hi_c; ++c) col[c - first] = resample::columnSum(rows, static_cast<uint32_t>(c));
-    for (int64_t i = 0; i < lo_c - first; ++i) col[i] = resample::columnSum(rows, resample::mirror101(first + i, sw));
-    for (int64_t i = std::max<int64_t>(hi_c, lo_c) - first; i < n; ++i)
-      col[i] = resample::columnSum(rows, resample::mirror101(first + i, sw));
+    for (; c < hi; ++c) col[c - first] = resample::columnSum<R>(rows, static_cast<uint32_t>(c));
+    for (int64_t i = 0; i < lo - first; ++i) col[i] = resample::columnSum<R>(rows, resample::mirror101(first + i, sw));
+    for (int64_t i = std::max(hi, lo) - first; i < n; ++i)
+      col[i] = resample::columnSum<R>(rows, resample::mirror101(first + i, sw));
     uint32_t x = 0;
-    auto one = [&](auto dd, uint32_t xi) {
-      using D = decltype(dd);
-      const hn::Repartition<uint16_t, D> dp;
-      auto pair = [&](size_t at) { return hn::BitCast(dd, hn::LoadU(dp, col + at)); };
-      const auto a = pair(2 * size_t{xi}), b = pair(2 * size_t{xi} + 2), e = pair(2 * size_t{xi} + 4);
-      auto even = [&](hn::Vec<D> v) { return hn::And(v, hn::Set(dd, 0xFFFF)); };
-      auto odd = [&](hn::Vec<D> v) { return hn::ShiftRight<16>(v); };
-      auto s = hn::Add(even(a), even(e));
-      s = hn::Add(s, hn::ShiftLeft<2>(hn::Add(odd(a), odd(b))));
-      s = hn::Add(s, hn::Mul(hn::Set(dd, 6), even(b)));
-      s = hn::ShiftRight<8>(hn::Add(s, hn::Set(dd, 128)));
-      const hn::Rebind<uint8_t, D> d8;
-      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<D>(), s)), d8, out + x0 + xi);
-    };
-    // Whole vectors of 16-bit sums (at most 65408 before the shift), the taps split into the
-    // even and odd columns; then 32-bit pairs lane by lane.
-    const hn::Rebind<uint8_t, decltype(d16)> d8;
-    const hn::RebindToSigned<decltype(d16)> di16;
-    for (; x + N16 <= L; x += static_cast<uint32_t>(N16)) {
+    for (; x + N <= L; x += static_cast<uint32_t>(N)) {
       const uint16_t* p = col + 2 * size_t{x};
-      auto split = [&](size_t at, hn::Vec<decltype(d16)>& even, hn::Vec<decltype(d16)>& odd) {
-        const auto lo = hn::LoadU(d16, p + at), hi = hn::LoadU(d16, p + at + N16);
-        even = hn::ConcatEven(d16, hi, lo);
-        odd = hn::ConcatOdd(d16, hi, lo);
+      auto split = [&](size_t at, V& even, V& odd) {
+        const auto a = hn::LoadU(d, p + at), b = hn::LoadU(d, p + at + N);
+        even = hn::ConcatEven(d, b, a);
+        odd = hn::ConcatOdd(d, b, a);
       };
-      hn::Vec<decltype(d16)> e0, o0, e1, o1, e2, o2;
+      V e0, o0, e1, o1, s;
       split(0, e0, o0);
       split(2, e1, o1);
-      split(4, e2, o2);
-      auto s = hn::Add(hn::Add(e0, e2), hn::ShiftLeft<2>(hn::Add(o0, o1)));
-      s = hn::ShiftRight<8>(hn::Add(hn::Add(s, hn::Mul(six, e1)), hn::Set(d16, 128)));
-      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di16, s)), d8, out + x0 + x);
+      if constexpr (R == 2) {
+        V e2, o2;
+        split(4, e2, o2);
+        s = hn::Add(hn::Add(e0, e2), hn::ShiftLeft<2>(hn::Add(o0, o1)));
+        s = hn::ShiftRight<8>(hn::Add(hn::Add(s, hn::Mul(hn::Set(d, 6), e1)), hn::Set(d, 128)));
+      } else {
+        s = hn::ShiftRight<4>(hn::Add(hn::Add(hn::Add(e0, e1), hn::ShiftLeft<1>(o0)), hn::Set(d, 8)));
+      }
+      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, s)), d8, out + x0 + x);
     }
-    const hn::CappedTag<uint32_t, 1> d1;
-    for (; x < L; ++x) one(d1, x);
+    for (; x < L; ++x) {
+      uint32_t s = 1u << (4 * R - 1);
+      for (int j = 0; j <= 2 * R; ++j) s += resample::kBinomial<R>[j] * col[2 * x + j];
+      out[x0 + x] = static_cast<uint8_t>(s >> (4 * R));
+    }
   }
+}
+
+void GaussReduceRow(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* out, uint32_t dw, uint32_t y) {
+  ReduceRow<2>(src, sw, sh, ss, out, dw, y);
+}
+void Gauss3ReduceRow(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* out, uint32_t dw, uint32_t y) {
+  ReduceRow<1>(src, sw, sh, ss, out, dw, y);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -107,21 +142,11 @@ HWY_AFTER_NAMESPACE();
 
 namespace hbx {
 HWY_EXPORT(GaussReduceRow);
+HWY_EXPORT(Gauss3ReduceRow);
 
 void resample::gaussReduceU8(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* dst, uint32_t dw,
                              uint32_t dh, uint32_t ds) {
-  for (uint32_t y = 0; y < dh; ++y) {
-    const uint8_t* rows[5];
-    fiveRows(src, sh, ss, y, rows);
-    uint8_t* out = dst + size_t{y} * ds;
-    for (uint32_t x = 0; x < dw; ++x) {
-      const uint32_t c[5] = {mirror101(int64_t{2} * x - 2, sw), mirror101(int64_t{2} * x - 1, sw), 2 * x,
-                             mirror101(int64_t{2} * x + 1, sw), mirror101(int64_t{2} * x + 2, sw)};
-      const uint32_t s = columnSum(rows, c[0]) + 4u * columnSum(rows, c[1]) + 6u * columnSum(rows, c[2]) +
-                         4u * columnSum(rows, c[3]) + columnSum(rows, c[4]);
-      out[x] = static_cast<uint8_t>((s + 128) >> 8);
-    }
-  }
+  binomialReduce<2>(src, sw, sh, ss, dst, dw, dh, ds);
 }
 }  // namespace hbx
 
@@ -187,6 +212,18 @@ void hbxScaleDownBy2Gaussian5x5u8_v2G(const uint8_t* src, uint32_t w, uint32_t h
   hbx::gpu::fallBack(hbxScaleDownBy2Gaussian5x5u8_v2G, hbx::slot::hbxScaleDownBy2Gaussian5x5u8_v2, src, w, h, srcStride,
                      dst, dstStride);
 }
+hbxStatus hbxScaleDownBy2Gaussian3x3u8C(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                        uint32_t dstStride) {
+  hbx::resample::binomialReduce<1>(src, w, h, srcStride, dst, w / 2 + w % 2, h / 2 + h % 2, dstStride);
+  return HBX_OK;
+}
+hbxStatus hbxScaleDownBy2Gaussian3x3u8V(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                        uint32_t dstStride) {
+  const uint32_t dw = w / 2 + w % 2, dh = h / 2 + h % 2;
+  for (uint32_t y = 0; y < dh; ++y)
+    HWY_DYNAMIC_DISPATCH(hbx::Gauss3ReduceRow)(src, w, h, srcStride, dst + size_t{y} * dstStride, dw, y);
+  return HBX_OK;
+}
 }  // extern "C"
 
 // ---- Entry points ----------------------------------------------------------------------------
@@ -220,6 +257,16 @@ HBX_API void hbxScaleDownBy2Gaussian5x5u8_v2(const uint8_t* src, uint32_t w, uin
   if (srcStride < w) return op.reject("source stride below width");
   if (dstStride < w / 2) return op.reject("destination stride below half the width");
   op.run<decltype(hbxScaleDownBy2Gaussian5x5u8_v2C)>(src, w, h, srcStride, dst, dstStride);
+}
+
+HBX_API hbxStatus hbxScaleDownBy2Gaussian3x3u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                               uint8_t* dst, uint32_t dstStride) {
+  const uint32_t dw = w / 2 + w % 2;
+  if (srcStride == 0) srcStride = w;
+  if (dstStride == 0) dstStride = dw;
+  hbx::Call op(__func__, hbx::slot::hbxScaleDownBy2Gaussian3x3u8);
+  if (srcStride < w || !src || !dst || w < 3 || h < 3 || dstStride < dw) return HBX_BAD_ARGUMENT;
+  return op.status<decltype(hbxScaleDownBy2Gaussian3x3u8C)>(src, w, h, srcStride, dst, dstStride);
 }
 
 #endif  // HWY_ONCE

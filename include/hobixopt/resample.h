@@ -35,6 +35,13 @@ HBX_API void hbxScaleDownBy2Gaussian5x5u8(const uint8_t* src, uint32_t w, uint32
 HBX_API void hbxScaleDownBy2Gaussian5x5u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                              uint8_t* dst, uint32_t dstStride);
 
+/* 3x3 Gaussian reduction by 2: output (x, y) is (S + 8) >> 4 of the [1 2 1] x [1 2 1] window
+ * centred on (2x, 2y), mirrored as above (the same as a 3x3 Gaussian blur with the reflect-101
+ * border sampled at the even pixels). Any w, h of at least 3; destination
+ * ((w + 1) / 2) x ((h + 1) / 2), packed stride (w + 1) / 2 (w = 7: 4 bytes a row). */
+HBX_API hbxStatus hbxScaleDownBy2Gaussian3x3u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
+                                               uint8_t* dst, uint32_t dstStride);
+
 /* Gaussian expansion by 2 (the EXPAND step of a Laplacian pyramid, the same as pyrUp): along
  * each axis output 2i is (s[i-1] + 6 s[i] + s[i+1]) / 8 and output 2i + 1 is
  * (4 s[i] + 4 s[i+1]) / 8, with s[-1] the mirror s[1] (s[0] for a 1-pixel axis) and s[n] the

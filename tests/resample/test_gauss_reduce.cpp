@@ -90,4 +90,58 @@ TEST(GaussReduce, RulesPickTheLevel) {
   EXPECT_EQ(v2(64, 8, 0, src.data() + 8), hbxImplChar[HBX_LEVEL_VECTOR]);
 }
 
+// The 3x3 reduction: [1 2 1] x [1 2 1] at (2x, 2y), mirrored, (S + 8) >> 4.
+std::vector<uint8_t> reduce3Model(const std::vector<uint8_t>& s, int64_t w, int64_t h) {
+  static const int k[3] = {1, 2, 1};
+  std::vector<uint8_t> d;
+  for (int64_t y = 0; y < (h + 1) / 2; ++y)
+    for (int64_t x = 0; x < (w + 1) / 2; ++x) {
+      int64_t sum = 8;
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+          sum += k[a] * k[b] * s[static_cast<size_t>(mirrorModel(2 * y + a - 1, h) * w + mirrorModel(2 * x + b - 1, w))];
+      d.push_back(static_cast<uint8_t>(sum >> 4));
+    }
+  return d;
+}
+
+TEST(Gauss3Reduce, MatchesTheModelAtEachLevel) {
+  const Shape shapes[] = {{2201, 9, 0, 0}, {7, 3, 0, 0}, {64, 6, 5, 1}, {3, 4, 0, 2}, {33, 17, 3, 3}};
+  for (const Shape& s : shapes) {
+    const auto img = randomImage(s.w, s.h, s.w * 3 + s.h);
+    Plane src(s.w, s.h, s.pad ? s.w + s.pad : 0, s.offset);
+    for (uint32_t y = 0; y < s.h; ++y) std::memcpy(src.row(y), &img[size_t{y} * s.w], s.w);
+    const auto want = reduce3Model(img, s.w, s.h);
+    const uint32_t dw = (s.w + 1) / 2, dh = (s.h + 1) / 2;
+    hbxtest::atEachLevel(hbx::slot::hbxScaleDownBy2Gaussian3x3u8, [&](int level) {
+      SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " level " << level);
+      Plane dst(dw, dh, s.pad ? dw + 2 : 0, s.offset);
+      ASSERT_EQ(hbxScaleDownBy2Gaussian3x3u8(src.data(), s.w, s.h, s.pad ? src.stride() : 0, dst.data(),
+                                             s.pad ? dst.stride() : 0),
+                HBX_OK);
+      EXPECT_TRUE(hbxtest::samePayload(dst, want));
+      EXPECT_TRUE(dst.guardsIntact());
+    });
+  }
+}
+
+TEST(Gauss3Reduce, RejectsWithoutALine) {
+  Plane src(16, 8), dst(8, 4);
+  LogCapture log;
+  const struct {
+    const uint8_t* s;
+    uint8_t* d;
+    uint32_t w, h, ss, ds;
+  } cases[] = {{src.data(), dst.data(), 2, 8, 0, 0},  {src.data(), dst.data(), 16, 2, 0, 0},
+               {nullptr, dst.data(), 16, 8, 0, 0},    {src.data(), nullptr, 16, 8, 0, 0},
+               {src.data(), dst.data(), 16, 8, 15, 0}, {src.data(), dst.data(), 15, 8, 0, 7}};
+  for (const auto& c : cases) EXPECT_EQ(hbxScaleDownBy2Gaussian3x3u8(c.s, c.w, c.h, c.ss, c.d, c.ds), HBX_BAD_ARGUMENT);
+  EXPECT_EQ(log.lines.size(), 0u);
+  EXPECT_TRUE(dst.untouched());
+  // w = 7 proceeds with rows of 4 bytes.
+  Plane small(4, 2);
+  EXPECT_EQ(hbxScaleDownBy2Gaussian3x3u8(src.data(), 7, 3, 16, small.data(), 0), HBX_OK);
+  EXPECT_TRUE(small.guardsIntact());
+}
+
 }  // namespace

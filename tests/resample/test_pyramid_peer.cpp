@@ -59,6 +59,22 @@ TEST(PyramidPeer, GaussianExpansionEqualsPyrUp) {
   }
 }
 
+TEST(PyramidPeer, Gaussian3x3ReductionEqualsBlurAtEvenPixels) {
+  for (const cv::Size size : {cv::Size(1921, 1081), cv::Size(8, 3)}) {
+    cv::Mat img(size, CV_8UC1), blur;
+    cv::randu(img, 0, 256);
+    cv::GaussianBlur(img, blur, cv::Size(3, 3), 0, 0, cv::BORDER_REFLECT_101);
+    cv::Mat want((size.height + 1) / 2, (size.width + 1) / 2, CV_8UC1);
+    for (int y = 0; y < want.rows; ++y)
+      for (int x = 0; x < want.cols; ++x) want.at<uint8_t>(y, x) = blur.at<uint8_t>(2 * y, 2 * x);
+    hbxtest::atEachLevel(hbx::slot::hbxScaleDownBy2Gaussian3x3u8, [&](int level) {
+      cv::Mat got(want.size(), CV_8UC1);
+      ASSERT_EQ(hbxScaleDownBy2Gaussian3x3u8(img.data, size.width, size.height, 0, got.data, 0), HBX_OK);
+      EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0) << size << " level " << level;
+    });
+  }
+}
+
 TEST(PyramidPeer, SobelGradientsEqualSobelOnEachLevel) {
   const int n = 3;
   cv::Mat img(cv::Size(200, 120), CV_8UC1);
