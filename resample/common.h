@@ -18,4 +18,10 @@ inline uint32_t mirror101(int64_t i, uint32_t n) {
 void gaussReduceU8(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
                    uint32_t ds);
 
+// The float reduction by 2 of the same window: for each of the five rows the weighted sum of
+// its five taps (in kernel order, from 0) times 1/16, then their weighted sum (in kernel order,
+// from 0) times 1/16. Rows step by the stride rounded down to whole floats.
+void gaussReduceF32(const float* src, uint32_t sw, uint32_t sh, uint32_t ss, float* dst, uint32_t dw, uint32_t dh,
+                    uint32_t ds);
+
 }  // namespace hbx::resample

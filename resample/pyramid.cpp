@@ -76,36 +76,6 @@ void deleteLevels(hbxPyramidLevel* pyr, uint32_t nLevels, int32_t startLevel) {
 
 // ---- Reduction -----------------------------------------------------------------------------
 
-using hbx::resample::mirror101;
-
-constexpr int kTap[5] = {1, 4, 6, 4, 1};
-
-const float* floatRow(const void* base, uint32_t stride, uint32_t y) {
-  return reinterpret_cast<const float*>(static_cast<const uint8_t*>(base) + static_cast<size_t>(y) * (stride / 4 * 4));
-}
-
-// Float: the weighted row sums of the five source rows, scaled by 1/16, then the weighted
-// column sum of those, scaled by 1/16.
-void reduceF32(const void* src, uint32_t sw, uint32_t sh, uint32_t ss, void* dst, uint32_t dw, uint32_t dh,
-               uint32_t ds) {
-  for (uint32_t y = 0; y < dh; ++y) {
-    const float* rows[5];
-    for (int k = 0; k < 5; ++k) rows[k] = floatRow(src, ss, mirror101(int64_t{2} * y + k - 2, sh));
-    float* out = const_cast<float*>(floatRow(dst, ds, y));
-    for (uint32_t x = 0; x < dw; ++x) {
-      uint32_t cols[5];
-      for (int j = 0; j < 5; ++j) cols[j] = mirror101(int64_t{2} * x + j - 2, sw);
-      float v = 0.0f;
-      for (int k = 0; k < 5; ++k) {
-        float r = 0.0f;
-        for (int j = 0; j < 5; ++j) r += static_cast<float>(kTap[j]) * rows[k][cols[j]];
-        v += static_cast<float>(kTap[k]) * (r * 0.0625f);
-      }
-      out[x] = v * 0.0625f;
-    }
-  }
-}
-
 // Every record can hold its level.
 bool recordsFit(const hbxPyramidLevel* pyr, uint32_t w, uint32_t h, uint32_t nLevels, uint32_t elemSize) {
   if (nLevels == 0) return false;
@@ -137,7 +107,8 @@ bool createLevels(const void* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t
       hbx::resample::gaussReduceU8(static_cast<const uint8_t*>(up.data), up.width, up.height, up.stride, static_cast<uint8_t*>(lv.data),
                lv.width, lv.height, lv.stride);
     else
-      reduceF32(up.data, up.width, up.height, up.stride, lv.data, lv.width, lv.height, lv.stride);
+      hbx::resample::gaussReduceF32(static_cast<const float*>(up.data), up.width, up.height, up.stride,
+                                    static_cast<float*>(lv.data), lv.width, lv.height, lv.stride);
   }
   return true;
 }

@@ -35,6 +35,15 @@ HBX_API void hbxScaleDownBy2Gaussian5x5u8(const uint8_t* src, uint32_t w, uint32
 HBX_API void hbxScaleDownBy2Gaussian5x5u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                              uint8_t* dst, uint32_t dstStride);
 
+/* Float Gaussian reductions by 2: the same window and border; for each of the five rows the
+ * weighted sum of its taps (kernel order, starting from 0) times 1/16, then the weighted sum
+ * of those (kernel order, from 0) times 1/16, each operation rounded on its own (every level
+ * gives the same bits). w and h even; destination (w/2) x (h/2) floats, packed stride 2w
+ * bytes. Source rows step by the stride rounded down to whole floats. */
+HBX_API void hbxScaleDownBy2Gaussian5x5f32(const float* src, uint32_t w, uint32_t h, float* dst);
+HBX_API void hbxScaleDownBy2Gaussian5x5f32_v2(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dst,
+                                              uint32_t dstStride);
+
 /* 3x3 Gaussian reduction by 2: output (x, y) is (S + 8) >> 4 of the [1 2 1] x [1 2 1] window
  * centred on (2x, 2y), mirrored as above (the same as a 3x3 Gaussian blur with the reflect-101
  * border sampled at the even pixels). Any w, h of at least 3; destination

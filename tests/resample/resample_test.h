@@ -34,6 +34,25 @@ inline std::vector<uint8_t> reduceModel(const std::vector<uint8_t>& s, int64_t w
   return d;
 }
 
+// The float reduction: per row of the window the weighted tap sum from 0 in kernel order times
+// 1/16, then the weighted sum of those from 0 times 1/16.
+inline std::vector<float> reduceF32Model(const std::vector<float>& s, int64_t sw, int64_t sh) {
+  static const float k[5] = {1, 4, 6, 4, 1};
+  std::vector<float> d(static_cast<size_t>(sw / 2 * (sh / 2)));
+  for (int64_t y = 0; y < sh / 2; ++y)
+    for (int64_t x = 0; x < sw / 2; ++x) {
+      float v = 0.0f;
+      for (int a = 0; a < 5; ++a) {
+        float r = 0.0f;
+        for (int b = 0; b < 5; ++b)
+          r += k[b] * s[static_cast<size_t>(mirrorModel(2 * y + a - 2, sh) * sw + mirrorModel(2 * x + b - 2, sw))];
+        v += k[a] * (r * 0.0625f);
+      }
+      d[static_cast<size_t>(y * (sw / 2) + x)] = v * 0.0625f;
+    }
+  return d;
+}
+
 inline std::vector<uint8_t> randomImage(uint32_t w, uint32_t h, uint32_t seed) {
   std::vector<uint8_t> v(size_t{w} * h);
   uint32_t x = seed * 2654435761u + 1;

@@ -144,4 +144,65 @@ TEST(Gauss3Reduce, RejectsWithoutALine) {
   EXPECT_TRUE(small.guardsIntact());
 }
 
+TEST(GaussReduceF32, EveryLevelGivesTheModelsBits) {
+  const Shape shapes[] = {{130, 6, 0, 0}, {64, 4, 12, 0}, {2, 2, 0, 0}, {1000, 2, 4, 4}, {6, 8, 0, 0}};
+  for (const Shape& s : shapes) {
+    std::vector<float> img(size_t{s.w} * s.h);
+    for (size_t i = 0; i < img.size(); ++i)
+      img[i] = i % 11 == 0 ? -0.0f : (i % 13 == 0 ? 1e-40f : static_cast<float>((i * 7919) % 997) * 0.731f - 300.0f);
+    const uint32_t rowBytes = 4 * s.w;
+    Plane src(rowBytes, s.h, s.pad ? rowBytes + s.pad : 0, s.offset);
+    for (uint32_t y = 0; y < s.h; ++y) std::memcpy(src.row(y), &img[size_t{y} * s.w], rowBytes);
+    const auto want = reduceF32Model(img, s.w, s.h);
+    std::vector<uint8_t> wantBytes(want.size() * 4);
+    std::memcpy(wantBytes.data(), want.data(), wantBytes.size());
+    for (int first = 0; first < 2; ++first) {
+      if (first && s.pad) continue;
+      hbxtest::atEachLevel(first ? hbx::slot::hbxScaleDownBy2Gaussian5x5f32 : hbx::slot::hbxScaleDownBy2Gaussian5x5f32_v2,
+                           [&](int level) {
+                             SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " level " << level << " first " << first);
+                             Plane dst(2 * s.w, s.h / 2, s.pad ? 2 * s.w + 8 : 0, s.offset);
+                             const float* in = reinterpret_cast<const float*>(src.data());
+                             float* out = dst.as<float>();
+                             if (first)
+                               hbxScaleDownBy2Gaussian5x5f32(in, s.w, s.h, out);
+                             else
+                               hbxScaleDownBy2Gaussian5x5f32_v2(in, s.w, s.h, s.pad ? src.stride() : 0, out,
+                                                                s.pad ? dst.stride() : 0);
+                             EXPECT_TRUE(hbxtest::samePayload(dst, wantBytes));
+                             EXPECT_TRUE(dst.guardsIntact());
+                           });
+    }
+  }
+}
+
+TEST(GaussReduceF32, RejectsWithOneLineAndNoWrite) {
+  Plane src(64, 8), dst(32, 4);
+  const float* in = reinterpret_cast<const float*>(src.data());
+  float* out = dst.as<float>();
+  const struct {
+    bool first;
+    const float* s;
+    float* d;
+    uint32_t w, h, ss, ds;
+  } cases[] = {{true, in, nullptr, 16, 8, 0, 0}, {true, in, out, 15, 8, 0, 0},     {true, in, out, 16, 0, 0, 0},
+               {false, nullptr, out, 16, 8, 0, 0}, {false, in, out, 16, 7, 0, 0},  {false, in, out, 16, 8, 63, 0},
+               {false, in, out, 16, 8, 0, 31}};
+  for (const auto& c : cases) {
+    LogCapture log;
+    if (c.first)
+      hbxScaleDownBy2Gaussian5x5f32(c.s, c.w, c.h, c.d);
+    else
+      hbxScaleDownBy2Gaussian5x5f32_v2(c.s, c.w, c.h, c.ss, c.d, c.ds);
+    EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u) << c.w << "x" << c.h;
+  }
+  EXPECT_TRUE(dst.untouched());
+  // The DSP rule holds whatever the switch says.
+  hbxtest::buildAllLevels();
+  hbxtest::setLevel(hbx::slot::hbxScaleDownBy2Gaussian5x5f32, HBX_LEVEL_DSP);
+  EXPECT_EQ(hbxtest::levelOf([&] { hbxScaleDownBy2Gaussian5x5f32(in, 16, 8, out); }), hbxImplChar[HBX_LEVEL_DSP]);
+  EXPECT_EQ(hbxtest::levelOf([&] { hbxScaleDownBy2Gaussian5x5f32(in, 12, 8, out); }), hbxImplChar[HBX_LEVEL_VECTOR]);
+  EXPECT_EQ(hbxtest::levelOf([&] { hbxScaleDownBy2Gaussian5x5f32(in + 1, 8, 8, out); }), hbxImplChar[HBX_LEVEL_VECTOR]);
+}
+
 }  // namespace

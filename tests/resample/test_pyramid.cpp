@@ -112,22 +112,7 @@ TEST_F(Pyramid, FloatCreatorsReduceRowsThenColumns) {
   const uint32_t w = 24, h = 16, n = 3;
   std::vector<float> img(size_t{w} * h);
   for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<float>((i * 37) % 101) * 0.37f - 9.0f;
-  static const float k[5] = {1, 4, 6, 4, 1};
-  auto reduce = [&](const std::vector<float>& s, int64_t sw, int64_t sh) {
-    std::vector<float> d(static_cast<size_t>(sw / 2 * (sh / 2)));
-    for (int64_t y = 0; y < sh / 2; ++y)
-      for (int64_t x = 0; x < sw / 2; ++x) {
-        float v = 0.0f;
-        for (int a = 0; a < 5; ++a) {
-          float r = 0.0f;
-          for (int b = 0; b < 5; ++b)
-            r += k[b] * s[static_cast<size_t>(mirrorModel(2 * y + a - 2, sh) * sw + mirrorModel(2 * x + b - 2, sw))];
-          v += k[a] * (r * 0.0625f);
-        }
-        d[static_cast<size_t>(y * (sw / 2) + x)] = v * 0.0625f;
-      }
-    return d;
-  };
+  auto reduce = reduceF32Model;
   for (int form = 0; form < 2; ++form)
     hbxtest::atEachLevel(form ? hbx::slot::hbxPyramidCreatef32_v2 : hbx::slot::hbxPyramidCreatef32, [&](int level) {
       SCOPED_TRACE(testing::Message() << "form " << form << " level " << level);
