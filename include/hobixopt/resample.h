@@ -26,6 +26,14 @@ HBX_API int32_t hbxScaleDownBy4u8(const uint8_t* src, uint32_t w, uint32_t h, ui
 HBX_API int32_t hbxScaleDownBy4u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                      uint32_t dstStride);
 
+/* Reduction by 3 to 2 by area: each 3x3 block (a b c across) gives 2x2 outputs with the axis
+ * weights (2a + b) and (b + 2c), the 2-D weights their products (sum 9), rounded to nearest,
+ * (S + 4) / 9. Destination 2 (h / 3) rows of 2 (w / 3) pixels; leftover columns and rows of
+ * the source are not read. Zero strides reach the implementation and stand for w and
+ * 2 (w / 3). */
+HBX_API int32_t hbxScaleDown3To2u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                   uint32_t dstStride);
+
 /* Gaussian reductions by 2 (the REDUCE step of a Gaussian pyramid, the same as pyrDown):
  * output (x, y) is (S + 128) >> 8 of the [1 4 6 4 1] x [1 4 6 4 1] weighted window centred on
  * (2x, 2y), border mirrored without repeating the edge (.. c b | a b c ..; a 1-pixel axis

@@ -31,4 +31,16 @@ TEST(BoxReducePeer, EqualsAreaResizeAndLibyuvBox) {
   }
 }
 
+// OpenCV's area resize by 2/3 takes the same weights but rounds through fixed point: within 1.
+TEST(BoxReducePeer, ThreeToTwoIsWithinOneOfAreaResize) {
+  cv::Mat img(cv::Size(1920, 1080), CV_8UC1), want;
+  cv::randu(img, 0, 256);
+  cv::resize(img, want, cv::Size(1280, 720), 0, 0, cv::INTER_AREA);
+  hbxtest::atEachLevel(hbx::slot::hbxScaleDown3To2u8, [&](int level) {
+    cv::Mat got(want.size(), CV_8UC1);
+    ASSERT_EQ(hbxScaleDown3To2u8(img.data, 1920, 1080, 0, got.data, 0), 0);
+    EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 1.0) << "level " << level;
+  });
+}
+
 }  // namespace
