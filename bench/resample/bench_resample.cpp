@@ -4,6 +4,7 @@
 #include <libyuv/scale.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -57,6 +58,14 @@ void yuvBox(Images& im, int k) {
 
 void registerAll() {
   namespace s = hbx::slot;
+  // The byte-moving yardstick: one pass over the source plane.
+  benchmark::RegisterBenchmark("memcpy1920x1080", [](benchmark::State& st) {
+    Images& im = images();
+    for (auto _ : st) {
+      std::memcpy(im.dst.data, im.src.data, size_t{kW} * kH);
+      benchmark::ClobberMemory();
+    }
+  })->Unit(benchmark::kMillisecond);
   registerOp("ScaleDownBy2", s::hbxScaleDownBy2u8, [](Images& im) { hbxScaleDownBy2u8(im.src.data, kW, kH, im.dst.data); },
              "libyuv", [](Images& im) { yuvBox(im, 2); });
   registerOp("ScaleDownBy2", s::hbxScaleDownBy2u8, [](Images& im) { hbxScaleDownBy2u8(im.src.data, kW, kH, im.dst.data); },
