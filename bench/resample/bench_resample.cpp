@@ -75,6 +75,9 @@ void registerAll() {
   registerOp("ScaleDown3To2", s::hbxScaleDown3To2u8,
              [](Images& im) { hbxScaleDown3To2u8(im.src.data, kW, kH, 0, im.dst.data, 0); }, "OpenCV",
              [](Images& im) { cv::Mat d = out(im, kW * 2 / 3, kH * 2 / 3); cv::resize(im.src, d, d.size(), 0, 0, cv::INTER_AREA); });
+  registerOp("ScaleDownBy3", s::hbxScaleDownu8,
+             [](Images& im) { hbxScaleDownu8(im.src.data, kW, kH, im.dst.data, kW / 3, kH / 3); }, "OpenCV",
+             [](Images& im) { cv::Mat d = out(im, kW / 3, kH / 3); cv::resize(im.src, d, d.size(), 0, 0, cv::INTER_AREA); });
   registerOp("pyrDown", s::hbxScaleDownBy2Gaussian5x5u8,
              [](Images& im) { hbxScaleDownBy2Gaussian5x5u8(im.src.data, kW, kH, im.dst.data); }, "OpenCV",
              [](Images& im) { cv::Mat d = out(im, kW / 2, kH / 2); cv::pyrDown(im.src, d); });

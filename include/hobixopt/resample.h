@@ -26,6 +26,15 @@ HBX_API int32_t hbxScaleDownBy4u8(const uint8_t* src, uint32_t w, uint32_t h, ui
 HBX_API int32_t hbxScaleDownBy4u8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                      uint32_t dstStride);
 
+/* Reduction by integer factors fx = w / dw and fy = h / dh (w and h must be multiples of dw and
+ * dh, else a value line): each output pixel is the mean of its fx x fy block rounded half up,
+ * (S + n / 2) / n with n = fx fy (the same as OpenCV's area resize when n is odd; it rounds
+ * exact halves to even). The
+ * first revision takes packed rows (strides w and dw). */
+HBX_API void hbxScaleDownu8(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst, uint32_t dw, uint32_t dh);
+HBX_API void hbxScaleDownu8_v2(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                               uint32_t dw, uint32_t dh, uint32_t dstStride);
+
 /* Reduction by 3 to 2 by area: each 3x3 block (a b c across) gives 2x2 outputs with the axis
  * weights (2a + b) and (b + 2c), the 2-D weights their products (sum 9), rounded to nearest,
  * (S + 4) / 9. Destination 2 (h / 3) rows of 2 (w / 3) pixels; leftover columns and rows of

@@ -31,6 +31,22 @@ TEST(BoxReducePeer, EqualsAreaResizeAndLibyuvBox) {
   }
 }
 
+// Exact for odd block areas; OpenCV rounds exact halves to even, so an even area may differ by 1.
+TEST(BoxReducePeer, IntegerFactorsEqualAreaResize) {
+  cv::Mat img(cv::Size(1920, 1080), CV_8UC1);
+  cv::randu(img, 0, 256);
+  for (const cv::Size out : {cv::Size(640, 360), cv::Size(384, 216), cv::Size(960, 270)}) {
+    cv::Mat want;
+    cv::resize(img, want, out, 0, 0, cv::INTER_AREA);
+    hbxtest::atEachLevel(hbx::slot::hbxScaleDownu8, [&](int level) {
+      cv::Mat got(out, CV_8UC1);
+      hbxScaleDownu8(img.data, 1920, 1080, got.data, out.width, out.height);
+      const double slack = (1920 / out.width) * (1080 / out.height) % 2 == 0 ? 1.0 : 0.0;
+      EXPECT_LE(cv::norm(got, want, cv::NORM_INF), slack) << out << " level " << level;
+    });
+  }
+}
+
 // OpenCV's area resize by 2/3 takes the same weights but rounds through fixed point: within 1.
 TEST(BoxReducePeer, ThreeToTwoIsWithinOneOfAreaResize) {
   cv::Mat img(cv::Size(1920, 1080), CV_8UC1), want;
