@@ -42,6 +42,11 @@ namespace hn = hwy::HWY_NAMESPACE;
 // Output row y, vectors over the outputs whose taps all lie inside the row: x from 1 while
 // 2x + 2N + 1 < sw; returns the end of that run (the caller does the rest).
 uint32_t GaussReduceRowF32(const float* src, uint32_t sw, uint32_t sh, uint32_t ss, float* out, uint32_t dw, uint32_t y) {
+#if HWY_ARCH_ARM_V7
+  // 32-bit NEON flushes subnormal floats to zero: the reference order, one pixel at a time.
+  (void)src, (void)sw, (void)sh, (void)ss, (void)out, (void)dw, (void)y;
+  return 1;
+#else
   const hn::ScalableTag<float> d;
   using V = hn::Vec<decltype(d)>;
   const size_t N = hn::Lanes(d);
@@ -66,6 +71,7 @@ uint32_t GaussReduceRowF32(const float* src, uint32_t sw, uint32_t sh, uint32_t 
     hn::StoreU(hn::Mul(v, sixteenth), d, out + x);
   }
   return x;
+#endif
 }
 
 }  // namespace HWY_NAMESPACE
