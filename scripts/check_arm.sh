@@ -12,7 +12,7 @@ mkdir -p "$work/include"
 ln -s /usr/include/hwy "$work/include/hwy"
 ln -s /usr/include/CL "$work/include/CL"
 cd "$root"
-git ls-files 'runtime/*.cpp' 'gpu/*.cpp' 'color/*.cpp' 'arith/*.cpp' 'filter/*.cpp' 'features/*.cpp' 'platform/*.cpp' |
+git ls-files 'runtime/*.cpp' 'gpu/*.cpp' 'color/*.cpp' 'arith/*.cpp' 'filter/*.cpp' 'features/*.cpp' 'resample/*.cpp' 'platform/*.cpp' |
   xargs -P "${HBX_JOBS:-$(nproc)}" -I{} sh -c '
     '"$cxx"' -std=c++20 -O1 -march=armv8-a+crypto -ffp-contract=off -fPIC -c -I"$1/include" -Iinclude -I. \
       -DHBX_BUILDING_LIBRARY "-DHWY_DISABLED_TARGETS=(HWY_SVE|HWY_SVE2|HWY_SVE_256|HWY_SVE2_128)" \

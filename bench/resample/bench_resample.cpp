@@ -1,0 +1,106 @@
+// Resampling on a 1920x1080 8-bit image, single-threaded: levels 0, 1 and 3 of each operation
+// beside the OpenCV or libyuv call a user would pick instead.
+#include <benchmark/benchmark.h>
+#include <libyuv/scale.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <vector>
+
+#include "hobixopt.h"
+#include "runtime/frame.h"
+
+namespace {
+
+constexpr uint32_t kW = 1920, kH = 1080;
+
+struct Images {
+  cv::Mat src{kH, kW, CV_8U}, dst{kH * 2, kW * 2, CV_8U};
+  hbxPyramidLevel pyr[4];
+  Images() {
+    cv::randu(src, 0, 256);
+    hbxPyramidAllocate(pyr, kW, kH, 1, 4, 0);
+  }
+};
+Images& images() {
+  static Images im;
+  return im;
+}
+
+using Op = std::function<void(Images&)>;
+
+void registerOp(const std::string& name, hbx::SlotRef slot, Op op, const std::string& peerName, Op peer) {
+  for (int level : {0, 1, 3})
+    benchmark::RegisterBenchmark((name + "/level" + std::to_string(level)).c_str(), [=](benchmark::State& st) {
+      (slot.internal ? hbxInternalImplTable : hbxImplTable)[slot.index] = level;
+      for (auto _ : st) {
+        op(images());
+        benchmark::ClobberMemory();
+      }
+    })->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark((name + "/" + peerName).c_str(), [=](benchmark::State& st) {
+    for (auto _ : st) {
+      peer(images());
+      benchmark::ClobberMemory();
+    }
+  })->Unit(benchmark::kMillisecond);
+}
+
+cv::Mat out(Images& im, int w, int h) { return cv::Mat(h, w, CV_8U, im.dst.data); }
+
+void yuvBox(Images& im, int k) {
+  libyuv::ScalePlane(im.src.data, kW, kW, kH, im.dst.data, kW / k, kW / k, kH / k, libyuv::kFilterBox);
+}
+
+void registerAll() {
+  namespace s = hbx::slot;
+  // The byte-moving yardstick: one pass over the source plane.
+  benchmark::RegisterBenchmark("memcpy1920x1080", [](benchmark::State& st) {
+    Images& im = images();
+    for (auto _ : st) {
+      std::memcpy(im.dst.data, im.src.data, size_t{kW} * kH);
+      benchmark::ClobberMemory();
+    }
+  })->Unit(benchmark::kMillisecond);
+  registerOp("ScaleDownBy2", s::hbxScaleDownBy2u8, [](Images& im) { hbxScaleDownBy2u8(im.src.data, kW, kH, im.dst.data); },
+             "libyuv", [](Images& im) { yuvBox(im, 2); });
+  registerOp("ScaleDownBy2", s::hbxScaleDownBy2u8, [](Images& im) { hbxScaleDownBy2u8(im.src.data, kW, kH, im.dst.data); },
+             "OpenCV", [](Images& im) { cv::Mat d = out(im, kW / 2, kH / 2); cv::resize(im.src, d, d.size(), 0, 0, cv::INTER_AREA); });
+  registerOp("ScaleDownBy4", s::hbxScaleDownBy4u8, [](Images& im) { hbxScaleDownBy4u8(im.src.data, kW, kH, im.dst.data); },
+             "libyuv", [](Images& im) { yuvBox(im, 4); });
+  registerOp("ScaleDown3To2", s::hbxScaleDown3To2u8,
+             [](Images& im) { hbxScaleDown3To2u8(im.src.data, kW, kH, 0, im.dst.data, 0); }, "OpenCV",
+             [](Images& im) { cv::Mat d = out(im, kW * 2 / 3, kH * 2 / 3); cv::resize(im.src, d, d.size(), 0, 0, cv::INTER_AREA); });
+  registerOp("ScaleDownBy3", s::hbxScaleDownu8,
+             [](Images& im) { hbxScaleDownu8(im.src.data, kW, kH, im.dst.data, kW / 3, kH / 3); }, "OpenCV",
+             [](Images& im) { cv::Mat d = out(im, kW / 3, kH / 3); cv::resize(im.src, d, d.size(), 0, 0, cv::INTER_AREA); });
+  registerOp("pyrDown", s::hbxScaleDownBy2Gaussian5x5u8,
+             [](Images& im) { hbxScaleDownBy2Gaussian5x5u8(im.src.data, kW, kH, im.dst.data); }, "OpenCV",
+             [](Images& im) { cv::Mat d = out(im, kW / 2, kH / 2); cv::pyrDown(im.src, d); });
+  registerOp("pyrUp", s::hbxScaleUpBy2Gaussian5x5u8,
+             [](Images& im) { hbxScaleUpBy2Gaussian5x5u8(im.src.data, kW, kH, im.dst.data); }, "OpenCV",
+             [](Images& im) { cv::Mat d = out(im, 2 * kW, 2 * kH); cv::pyrUp(im.src, d); });
+  registerOp("PyramidCreate4", s::hbxPyramidCreateu8, [](Images& im) { hbxPyramidCreateu8(im.src.data, kW, kH, 4, im.pyr); },
+             "OpenCV", [](Images& im) {
+               std::vector<cv::Mat> p;
+               cv::buildPyramid(im.src, p, 3);
+             });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  // Every column built (vector, DSP stand-in and GPU), whatever this machine reports.
+  setenv("HBX_CAPS", "0x82c", 1);
+  hbxSetOperationMode(HBX_OP_CPU_ONLY);
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  hbxCleanUp();
+  return 0;
+}

@@ -1,0 +1,27 @@
+// Helpers shared by the resampling family.
+#pragma once
+
+#include <cstdint>
+
+namespace hbx::resample {
+
+// Index i of an axis of n pixels mirrored without repeating the edge (.. c b | a b c ..);
+// a 1-pixel axis repeats its pixel.
+inline uint32_t mirror101(int64_t i, uint32_t n) {
+  if (n == 1) return 0;
+  while (i < 0 || i >= n) i = i < 0 ? -i : 2 * (int64_t{n} - 1) - i;
+  return static_cast<uint32_t>(i);
+}
+
+// The [1 4 6 4 1] x [1 4 6 4 1] reduction by 2 of an sw x sh image into dw x dh pixels:
+// output (x, y) is (S + 128) >> 8 of the weighted 5x5 window centred on (2x, 2y), mirrored.
+void gaussReduceU8(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
+                   uint32_t ds);
+
+// The float reduction by 2 of the same window: for each of the five rows the weighted sum of
+// its five taps (in kernel order, from 0) times 1/16, then their weighted sum (in kernel order,
+// from 0) times 1/16. Rows step by the stride rounded down to whole floats.
+void gaussReduceF32(const float* src, uint32_t sw, uint32_t sh, uint32_t ss, float* dst, uint32_t dw, uint32_t dh,
+                    uint32_t ds);
+
+}  // namespace hbx::resample
