@@ -176,6 +176,22 @@ HBX_API void hbxAdaptiveThresholdMean11x11u8(const uint8_t* src, uint32_t w, uin
                                              int32_t maxValue, hbxThresholdType thresholdType, int32_t offset,
                                              uint8_t* dst, uint32_t dstStride);
 
+/* ---- Fourier transform -------------------------------------------------------------------
+ * hbxFFTu8: the unscaled 2-D DFT X(u, v) = sum over x, y of p(x, y) exp(-2 pi i (u x / w + v y / h))
+ * of an 8-bit image, w and h powers of two. Row v of dst holds X(0, v) .. X(w - 1, v) as
+ * (re, im) float pairs, 8w bytes (dstStride 0: 8w; srcStride 0: w). Radix 2, columns first,
+ * then rows. hbxIFFTf32 inverts it: its w counts floats, so a row holds w / 2 complex values
+ * and the inverse of a w-pixel hbxFFTu8 is called with 2w (srcStride 0: 4w). It writes h rows
+ * of w / 2 bytes (dstStride 0: w / 2), each the real part divided by (w / 2) h, rounded to
+ * nearest (ties to even) and saturated to 0..255 (NaN: 0); w = 1 writes nothing, src is never
+ * written. Every level gives identical floats and bytes (same butterflies, no fused
+ * multiply-add). Working memory comes from the heap; when it cannot be had, the call writes
+ * one plain line and returns HBX_BAD_ARGUMENT without writing dst. */
+HBX_API hbxStatus hbxFFTu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dst,
+                           uint32_t dstStride);
+HBX_API hbxStatus hbxIFFTf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                             uint32_t dstStride);
+
 #ifdef __cplusplus
 }
 #endif
