@@ -30,6 +30,28 @@ inline uint8_t fftPixel(float v, float points) {
   return r >= 0.0f ? static_cast<uint8_t>(r < 255.0f ? r : 255.0f) : 0;
 }
 
+// A stride passed on as 0 means the packed one (`packed` bytes, which fits: the caller's
+// checks bound it).
+inline size_t strideOr(uint32_t stride, uint64_t packed) { return stride ? stride : static_cast<size_t>(packed); }
+
+// The GPU rule shared by the transforms: both planes 16-byte aligned and both strides a
+// multiple of 8 (0 counts as one); true when broken.
+inline bool gpuUnfit(const void* src, const void* dst, uint32_t ss, uint32_t ds) {
+  const auto a = [](const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15) != 0; };
+  return a(src) || a(dst) || ss % 8 != 0 || ds % 8 != 0;
+}
+
+// The orthonormal DCT-II matrices of 1 to 8 points, m[n][u][i] = a(u) cos((2i + 1) u pi / 2n),
+// and their transposes (the inverses), computed once in double.
+struct DctTables {
+  float fwd[9][8][8], inv[9][8][8];
+};
+const DctTables& dctTables();
+
+// One block of bh x bw values (each at most 8): r = L a R^T with L = m[bh], R = m[bw] (or their
+// transposes for the inverse), both products summed in ascending index order in float.
+void dctBlock(const float* a, uint32_t bw, uint32_t bh, bool inverse, float* r);
+
 }  // namespace hbx::filter
 
 extern "C" {
@@ -37,6 +59,8 @@ extern "C" {
 #define HBX_PASSED_ON(TS, TD) (const TS* src, uint32_t w, uint32_t h, uint32_t srcStride, TD* dst, uint32_t dstStride)
 HBX_TRANSFORM_IMPL(hbxFFTu8, hbxStatus, HBX_PASSED_ON(uint8_t, float))
 HBX_TRANSFORM_IMPL(hbxIFFTf32, hbxStatus, HBX_PASSED_ON(float, uint8_t))
+HBX_TRANSFORM_IMPL(hbxDCTu8, void, HBX_PASSED_ON(uint8_t, int16_t))
+HBX_TRANSFORM_IMPL(hbxIDCTs16, void, HBX_PASSED_ON(int16_t, uint8_t))
 #undef HBX_PASSED_ON
 #undef HBX_TRANSFORM_IMPL
 }

@@ -176,6 +176,21 @@ HBX_API void hbxAdaptiveThresholdMean11x11u8(const uint8_t* src, uint32_t w, uin
                                              int32_t maxValue, hbxThresholdType thresholdType, int32_t offset,
                                              uint8_t* dst, uint32_t dstStride);
 
+/* ---- Cosine transform --------------------------------------------------------------------
+ * hbxDCTu8: the orthonormal DCT-II of each 8x8 block of (p - 128), F(u, v) = a(u) a(v) sum over
+ * i, j of (p(i, j) - 128) cos((2i + 1) u pi / 16) cos((2j + 1) v pi / 16), a(0) = sqrt(1/8),
+ * a(k) = sqrt(2/8); coefficients in the block's place, rounded to nearest (ties to even) and
+ * saturated to int16. Blocks start at multiples of 8; the edge blocks of a w or h that is not
+ * one are narrower or shorter, and take the DCT of their own size (n points, a(0) = sqrt(1/n),
+ * a(k) = sqrt(2/n)), so every element is written. hbxIDCTs16 inverts it block by block and
+ * writes the rounded result + 128 saturated to 0..255; IDCT(DCT(x)) is within 1 of x. The sums
+ * run in float in a fixed order, so every level gives the same integers. Strides (0: packed,
+ * w for u8 and 2w for s16) are passed on. The vector level takes 32 w bytes of heap; when it
+ * cannot, it writes one plain line and leaves dst untouched. */
+HBX_API void hbxDCTu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst, uint32_t dstStride);
+HBX_API void hbxIDCTs16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                        uint32_t dstStride);
+
 /* ---- Fourier transform -------------------------------------------------------------------
  * hbxFFTu8: the unscaled 2-D DFT X(u, v) = sum over x, y of p(x, y) exp(-2 pi i (u x / w + v y / h))
  * of an 8-bit image, w and h powers of two. Row v of dst holds X(0, v) .. X(w - 1, v) as
