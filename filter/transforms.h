@@ -61,6 +61,14 @@ HBX_TRANSFORM_IMPL(hbxFFTu8, hbxStatus, HBX_PASSED_ON(uint8_t, float))
 HBX_TRANSFORM_IMPL(hbxIFFTf32, hbxStatus, HBX_PASSED_ON(float, uint8_t))
 HBX_TRANSFORM_IMPL(hbxDCTu8, void, HBX_PASSED_ON(uint8_t, int16_t))
 HBX_TRANSFORM_IMPL(hbxIDCTs16, void, HBX_PASSED_ON(int16_t, uint8_t))
+HBX_TRANSFORM_IMPL(hbxDWTHaaru8, void, HBX_PASSED_ON(uint8_t, int16_t))
+HBX_TRANSFORM_IMPL(hbxDWTHaarTransposeu8, void, HBX_PASSED_ON(uint8_t, int16_t))
+HBX_TRANSFORM_IMPL(hbxDWT53Tabs16, void, HBX_PASSED_ON(int16_t, int16_t))
+HBX_TRANSFORM_IMPL(hbxDWT53TabTransposes16, void, HBX_PASSED_ON(int16_t, int16_t))
+HBX_TRANSFORM_IMPL(hbxIDWTHaars16, void, HBX_PASSED_ON(int16_t, uint8_t))
+HBX_TRANSFORM_IMPL(hbxIDWTHaarTransposes16, void, HBX_PASSED_ON(int16_t, uint8_t))
+HBX_TRANSFORM_IMPL(hbxIDWT53Tabs16, void, HBX_PASSED_ON(int16_t, int16_t))
+HBX_TRANSFORM_IMPL(hbxIDWT53TabTransposes16, void, HBX_PASSED_ON(int16_t, int16_t))
 #undef HBX_PASSED_ON
 #undef HBX_TRANSFORM_IMPL
 }

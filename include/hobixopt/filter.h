@@ -176,6 +176,45 @@ HBX_API void hbxAdaptiveThresholdMean11x11u8(const uint8_t* src, uint32_t w, uin
                                              int32_t maxValue, hbxThresholdType thresholdType, int32_t offset,
                                              uint8_t* dst, uint32_t dstStride);
 
+/* ---- Wavelet transforms ------------------------------------------------------------------
+ * One level of a reversible integer wavelet in two dimensions: every row is split into its low
+ * band (ceil(w/2) values, first) and high band (floor(w/2) values), then every column likewise
+ * (ceil(h/2) rows first), so the result holds LL, HL / LH, HH. Between the passes the values
+ * are 32-bit; the results are saturated to the output type. A sequence of one value is copied.
+ *   Haar (S transform), pairs (a, b) = (x[2i], x[2i+1]): d = a - b, s = b + (d >> 1); an odd
+ *   last sample joins the low band unchanged. Any w, h >= 1 (h = 1 transforms the row only).
+ *   5/3 lifting: d[i] = x[2i+1] - ((x[2i] + x[2i+2]) >> 1), s[i] = x[2i] + ((d[i-1] + d[i] + 2) >> 2),
+ *   with symmetric extension (x[n] = x[n-2], d[-1] = d[0], d[n/2] = d[n/2 - 1] for odd n); h >= 2.
+ * >> is the arithmetic shift (rounding toward minus infinity). Each inverse undoes its forward
+ * exactly: always for Haar (its u8 output holds every pixel of a forward transform), and for
+ * 5/3 whenever no coefficient saturates (true for inputs within -4096..4095).
+ * The Transpose forms write the plain result transposed, a destination row holding h elements:
+ * DWT...Transpose(x) = DWT(x)^T and IDWT...Transpose(C) = IDWT(C^T), where C (src) has w
+ * columns and h rows, so dst has w rows of h elements; each inverse undoes its own forward when
+ * called with the forward's w and h swapped. Strides are passed on (0: packed). Harr and Haar
+ * name the same operations. Working memory is 8 w h + 4 max(w, h) bytes of heap; when it cannot
+ * be had the call writes one plain line and leaves dst untouched. */
+HBX_API void hbxDWTHaaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                          uint32_t dstStride);
+HBX_API void hbxIDWTHaars16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                            uint32_t dstStride);
+HBX_API void hbxDWTHaarTransposeu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                                   uint32_t dstStride);
+HBX_API void hbxDWTHarrTransposeu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                                   uint32_t dstStride);
+HBX_API void hbxIDWTHaarTransposes16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                     uint32_t dstStride);
+HBX_API void hbxIDWTHarrTransposes16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                     uint32_t dstStride);
+HBX_API void hbxDWT53Tabs16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                            uint32_t dstStride);
+HBX_API void hbxIDWT53Tabs16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                             uint32_t dstStride);
+HBX_API void hbxDWT53TabTransposes16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                                     uint32_t dstStride);
+HBX_API void hbxIDWT53TabTransposes16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                                      uint32_t dstStride);
+
 /* ---- Cosine transform --------------------------------------------------------------------
  * hbxDCTu8: the orthonormal DCT-II of each 8x8 block of (p - 128), F(u, v) = a(u) a(v) sum over
  * i, j of (p(i, j) - 128) cos((2i + 1) u pi / 16) cos((2j + 1) v pi / 16), a(0) = sqrt(1/8),
