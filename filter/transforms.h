@@ -52,6 +52,27 @@ const DctTables& dctTables();
 // transposes for the inverse), both products summed in ascending index order in float.
 void dctBlock(const float* a, uint32_t bw, uint32_t bh, bool inverse, float* r);
 
+// One neighbour of a local binary pattern: the four pixels around its sample point (offsets
+// from the centre) and their bilinear weights, summing to 65536.
+struct LbpTap {
+  int32_t dx0, dx1, dy0, dy1;
+  uint32_t w[4];
+};
+std::vector<LbpTap> lbpTaps(uint32_t radius, uint32_t count);
+uint8_t lbpCode(const uint8_t* centre, size_t stride, const LbpTap* taps, uint32_t count);
+
+// Local normalisation of one value from its window's sums s1, s2 over n values.
+inline constexpr float kNormaliseEpsilon = 1.0f / 1024;
+uint8_t normalisedPixel(uint8_t v, float s1, float s2, float n, float floor);
+float normalisedPixel(float v, float s1, float s2, float n, float floor);
+
+// Edge weighting parameters, clamped so that every product fits 32 bits.
+struct EdgeWeights {
+  int32_t low, high, strong, medium, limit;
+};
+EdgeWeights edgeWeights(uint32_t p5, uint32_t p6, uint32_t p7, uint32_t p8, uint32_t p9);
+int16_t edgeWeight(int16_t v, const EdgeWeights& e);
+
 }  // namespace hbx::filter
 
 extern "C" {
@@ -69,6 +90,10 @@ HBX_TRANSFORM_IMPL(hbxIDWTHaars16, void, HBX_PASSED_ON(int16_t, uint8_t))
 HBX_TRANSFORM_IMPL(hbxIDWTHaarTransposes16, void, HBX_PASSED_ON(int16_t, uint8_t))
 HBX_TRANSFORM_IMPL(hbxIDWT53Tabs16, void, HBX_PASSED_ON(int16_t, int16_t))
 HBX_TRANSFORM_IMPL(hbxIDWT53TabTransposes16, void, HBX_PASSED_ON(int16_t, int16_t))
+HBX_TRANSFORM_IMPL(hbxGLBPu8, hbxStatus, (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t radius, uint32_t neighbors, uint8_t* dst, uint32_t dstStride))
+HBX_TRANSFORM_IMPL(hbxNormalizeLocalBoxu8, hbxStatus, (const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t patchW, uint32_t patchH, uint32_t p7, uint8_t* dst, uint32_t dstStride))
+HBX_TRANSFORM_IMPL(hbxNormalizeLocalBoxf32, hbxStatus, (const float* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t patchW, uint32_t patchH, uint32_t p7, float* dst, uint32_t dstStride))
+HBX_TRANSFORM_IMPL(hbxEdgeWeightings16, void, (int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t p5, uint32_t p6, uint32_t p7, uint32_t p8, uint32_t p9))
 #undef HBX_PASSED_ON
 #undef HBX_TRANSFORM_IMPL
 }

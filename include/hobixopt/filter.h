@@ -246,6 +246,45 @@ HBX_API hbxStatus hbxFFTu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t 
 HBX_API hbxStatus hbxIFFTf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                              uint32_t dstStride);
 
+/* ---- Local binary patterns ---------------------------------------------------------------
+ * hbxGLBPu8: the circular pattern of `neighbors` (1..8) samples at `radius` around each pixel
+ * at least radius from every edge. Neighbour k is sampled at (r cos(2 pi k / n), -r sin(2 pi k / n))
+ * from the centre, bilinear from the four pixels around that point with 8-bit fractions (the
+ * weights are products of (256 - f) and f, 65536 in all); bit k of the code is set when the
+ * sample is at least the centre. Row y of dst holds the codes of the centres (radius + x,
+ * radius + y): h - 2 radius rows of w - 2 radius bytes (dstStride 0: w - 2 radius, computed in
+ * unsigned 32 bits, as is the test of a given dstStride). When 2 radius >= w or >= h (taken in
+ * 64 bits) the call returns HBX_BAD_ARGUMENT and writes nothing. Integer results, identical
+ * at every level. */
+HBX_API hbxStatus hbxGLBPu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t radius,
+                            uint32_t neighbors, uint8_t* dst, uint32_t dstStride);
+
+/* ---- Local box normalisation -------------------------------------------------------------
+ * Each value v becomes z = (v - m) / max(s, floor), where m and s are the mean and standard
+ * deviation (sqrt(max(E[x^2] - m^2, 0))) of the patchW x patchH box around it. The box spans
+ * [x - patchW/2, x + patchW - 1 - patchW/2] (so an even size reaches one further left and up)
+ * and is clamped to the image: only pixels inside count. floor = p7 / 65536 (16.16 fixed
+ * point); p7 = 0 gives 1 for the u8 form and 1/1024 for the f32 form, so a flat box never
+ * divides by zero. The box sums run in float: column sums (rows ascending; 32-bit integer for
+ * u8) summed over the box's columns ascending, then m = s1 / n, E[x^2] = s2 / n; so every level
+ * gives the same floats, and the u8 form writes round(128 + 32 z) (ties to even) saturated to
+ * 0..255. The u8 form answers HBX_BAD_ARGUMENT when both h and patchH exceed 33025 (its 32-bit
+ * column sums would overflow). Strides 0: packed (w; 4w). The vector level takes 20 w bytes of
+ * heap; when it cannot, it writes one plain line and returns HBX_BAD_ARGUMENT untouched. */
+HBX_API hbxStatus hbxNormalizeLocalBoxu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t patchW,
+                                         uint32_t patchH, uint32_t p7, uint8_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxNormalizeLocalBoxf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t patchW,
+                                          uint32_t patchH, uint32_t p7, float* dst, uint32_t dstStride);
+
+/* ---- Edge weighting ----------------------------------------------------------------------
+ * hbxEdgeWeightings16 reweights a signed 16-bit edge map in place, value by value, keeping the
+ * sign: with a = |v|, the result is 0 when a < p5 (weak edges dropped); otherwise
+ * min((a * g) >> 8, limit), where g = p7 when a >= p6 (strong edges) and p8 between (gains in
+ * 1/256: 256 keeps the value), and limit = p9, 0 meaning 32767. p5 and p6 above 32769, p7 and
+ * p8 above 65535 and p9 above 32767 count as those values. The stride is passed on (0: 2w). */
+HBX_API void hbxEdgeWeightings16(int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t p5, uint32_t p6,
+                                 uint32_t p7, uint32_t p8, uint32_t p9);
+
 #ifdef __cplusplus
 }
 #endif
