@@ -15,12 +15,12 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // `count` sequences of n complex values side by side: element k of sequence j at
-// d[k * step + 2 j]. Bit reversal, then decimation in time; lanes run across the sequences
-// (real and imaginary parts apart), each lane computing exactly what the scalar kernel does.
+// d[k * step + 2 j]. Bit reversal, then decimation in time; lanes run across the sequences,
+// each lane computing exactly what the scalar kernel does.
 template <bool kInverse>
 void Columns(float* d, uint32_t n, uint32_t count, uint32_t step, const float* tw) {
   const hn::ScalableTag<float> df;
-  const size_t N = hn::Lanes(df), floats = size_t{count} * 2, whole = floats - floats % (2 * N);
+  const size_t N = hn::Lanes(df), floats = size_t{count} * 2, whole = floats - floats % N;
   for (uint32_t i = 1, j = 0; i < n; ++i) {
     uint32_t bit = n >> 1;
     for (; j & bit; bit >>= 1) j ^= bit;
@@ -44,16 +44,14 @@ void Columns(float* d, uint32_t n, uint32_t count, uint32_t step, const float* t
         const float wr = tw[2 * size_t{k} * tstep], wi = kInverse ? -tw[2 * size_t{k} * tstep + 1] : tw[2 * size_t{k} * tstep + 1];
         float* a = d + size_t{i + k} * step;
         float* b = d + size_t{i + k + half} * step;
-        const auto vwr = hn::Set(df, wr), vwi = hn::Set(df, wi);
+        // (wr, wr, ..) * b + (-wi, wi, ..) * b swapped: (wr br - wi bi, wr bi + wi br) exactly.
+        const auto vwr = hn::Set(df, wr), vwi = hn::OddEven(hn::Set(df, wi), hn::Set(df, -wi));
         size_t c = 0;
-        for (; c < whole; c += 2 * N) {
-          hn::Vec<decltype(df)> br, bi, ar, ai;
-          hn::LoadInterleaved2(df, b + c, br, bi);
-          hn::LoadInterleaved2(df, a + c, ar, ai);
-          const auto tr = hn::Sub(hn::Mul(vwr, br), hn::Mul(vwi, bi));
-          const auto ti = hn::Add(hn::Mul(vwr, bi), hn::Mul(vwi, br));
-          hn::StoreInterleaved2(hn::Add(ar, tr), hn::Add(ai, ti), df, a + c);
-          hn::StoreInterleaved2(hn::Sub(ar, tr), hn::Sub(ai, ti), df, b + c);
+        for (; c < whole; c += N) {
+          const auto vb = hn::LoadU(df, b + c), va = hn::LoadU(df, a + c);
+          const auto t = hn::Add(hn::Mul(vwr, vb), hn::Mul(vwi, hn::Shuffle2301(vb)));
+          hn::StoreU(hn::Add(va, t), df, a + c);
+          hn::StoreU(hn::Sub(va, t), df, b + c);
         }
         for (; c < floats; c += 2) {
           const float br = b[c], bi = b[c + 1];
@@ -178,17 +176,41 @@ extern "C" hbxStatus hbxFFTu8C(const uint8_t* src, uint32_t w, uint32_t h, uint3
   return HBX_OK;
 }
 
+namespace {
+// The vector level transforms the columns kBlock at a time and the rows through transposed
+// blocks of kBlock rows, so that each pass works within the cache.
+constexpr uint32_t kBlock = 32;
+
+// Forward or inverse (kernel) over a w x h complex plane d (rows `step` floats apart):
+// columns, then rows; t holds w * kBlock complex values.
+void planeV(float* d, uint32_t w, uint32_t h, uint32_t step, float* t, hbxFFTs16_fn kernel, const float* tw,
+            const float* th) {
+  for (uint32_t c = 0; c < w; c += kBlock) kernel(d + 2 * size_t{c}, h, std::min(kBlock, w - c), step, th);
+  for (uint32_t r = 0; r < h; r += kBlock) {
+    const uint32_t rows = std::min(kBlock, h - r);
+    float* block = d + size_t{r} * step;
+    transpose(block, w, rows, step, t, size_t{rows} * 2);
+    kernel(t, w, rows, rows * 2, tw);
+    transpose(t, rows, w, size_t{rows} * 2, block, step);
+  }
+}
+
+// dst[y][x] = fftPixel of the real part of s[y][x] (n complex values a row, packed).
+void storePixels(const float* s, uint32_t n, uint32_t h, uint8_t* dst, uint32_t ds) {
+  const float points = static_cast<float>(n) * static_cast<float>(h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < n; ++x) dst[size_t{y} * ds + x] = fftPixel(s[(size_t{y} * n + x) * 2], points);
+}
+}  // namespace
+
 extern "C" hbxStatus hbxFFTu8V(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dst,
                                uint32_t dstStride) {
-  float* t = scratch(uint64_t{w} * h * 2);
+  float* t = scratch(uint64_t{w} * std::min(kBlock, h) * 2);
   if (!t) return HBX_BAD_ARGUMENT;
   const std::vector<float> tw = fftTwiddles(w), th = fftTwiddles(h);
   const uint32_t step = dstStride / 4;
   loadPixels(src, w, h, srcStride, dst, step);
-  hbxFFTs16V(dst, h, w, step, th.data());
-  transpose(dst, w, h, step, t, size_t{h} * 2);
-  hbxFFTs16V(t, w, h, h * 2, tw.data());
-  transpose(t, h, w, size_t{h} * 2, dst, step);
+  planeV(dst, w, h, step, t, hbxFFTs16V, tw.data(), th.data());
   hbx::trackedFree(t);
   return HBX_OK;
 }
@@ -204,9 +226,7 @@ extern "C" hbxStatus hbxIFFTf32C(const float* src, uint32_t w, uint32_t h, uint3
   loadComplex(src, n, h, srcStride, s);
   hbxIFFTf32s16_(s, h, n, n * 2, th.data());
   for (uint32_t y = 0; y < h; ++y) hbxIFFTf32s16_(s + size_t{y} * n * 2, n, 1, 2, tn.data());
-  const float points = static_cast<float>(n) * static_cast<float>(h);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < n; ++x) dst[size_t{y} * dstStride + x] = fftPixel(s[(size_t{y} * n + x) * 2], points);
+  storePixels(s, n, h, dst, dstStride);
   hbx::trackedFree(s);
   return HBX_OK;
 }
@@ -215,15 +235,13 @@ extern "C" hbxStatus hbxIFFTf32V(const float* src, uint32_t w, uint32_t h, uint3
                                  uint32_t dstStride) {
   const uint32_t n = w / 2;
   if (n == 0) return HBX_OK;
-  float* s = scratch(uint64_t{n} * h * 4);
+  float* s = scratch(uint64_t{n} * h * 2 + uint64_t{n} * std::min(kBlock, h) * 2);
   if (!s) return HBX_BAD_ARGUMENT;
   float* t = s + size_t{n} * h * 2;
   const std::vector<float> tn = fftTwiddles(n), th = fftTwiddles(h);
   loadComplex(src, n, h, srcStride, s);
-  hbxIFFTf32s16V(s, h, n, n * 2, th.data());
-  transpose(s, n, h, size_t{n} * 2, t, size_t{h} * 2);
-  hbxIFFTf32s16V(t, n, h, h * 2, tn.data());
-  pixelsFromTransposed(t, n, h, static_cast<float>(n) * static_cast<float>(h), dst, dstStride);
+  planeV(s, n, h, n * 2, t, hbxIFFTf32s16V, tn.data(), th.data());
+  storePixels(s, n, h, dst, dstStride);
   hbx::trackedFree(s);
   return HBX_OK;
 }
