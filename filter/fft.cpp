@@ -7,6 +7,8 @@
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include <cstring>
+
 #include "filter/transforms.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -69,6 +71,72 @@ void InverseColumns(float* d, uint32_t n, uint32_t count, uint32_t step, const f
   Columns<true>(d, n, count, step, tw);
 }
 
+
+// b[x][y] = a[y][x] for complex values (a: h rows `as` floats apart; b: w rows `bs` apart),
+// as 64-bit lanes in 2 x 2 blocks.
+void TransposeComplex(const float* a, uint32_t w, uint32_t h, size_t as, float* b, size_t bs) {
+  const hn::FixedTag<uint64_t, 2> d;
+  const auto at = [](const float* p) { return reinterpret_cast<const uint64_t*>(p); };
+  const auto to = [](float* p) { return reinterpret_cast<uint64_t*>(p); };
+  uint32_t y = 0;
+  for (; y + 2 <= h; y += 2) {
+    const float* r0 = a + y * as;
+    const float* r1 = r0 + as;
+    uint32_t x = 0;
+    for (; x + 2 <= w; x += 2) {
+      const auto v0 = hn::LoadU(d, at(r0 + 2 * size_t{x})), v1 = hn::LoadU(d, at(r1 + 2 * size_t{x}));
+      hn::StoreU(hn::InterleaveLower(d, v0, v1), d, to(b + x * bs + 2 * size_t{y}));
+      hn::StoreU(hn::InterleaveUpper(d, v0, v1), d, to(b + (x + 1) * bs + 2 * size_t{y}));
+    }
+    for (; x < w; ++x)
+      for (uint32_t k = 0; k < 2; ++k) std::memcpy(b + x * bs + 2 * size_t{y + k}, a + (y + k) * as + 2 * size_t{x}, 8);
+  }
+  for (; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) std::memcpy(b + x * bs + 2 * size_t{y}, a + y * as + 2 * size_t{x}, 8);
+}
+
+// Pixels as complex values (p, 0).
+void LoadPixels(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, float* d, size_t step) {
+  const hn::ScalableTag<float> df;
+  const hn::RebindToSigned<decltype(df)> di;
+  const hn::Rebind<uint8_t, decltype(di)> d8;
+  const size_t N = hn::Lanes(df);
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* s = src + size_t{y} * ss;
+    float* o = d + y * step;
+    uint32_t x = 0;
+    for (; x + N <= w; x += N) {
+      const auto v = hn::ConvertTo(df, hn::BitCast(di, hn::PromoteTo(hn::RebindToUnsigned<decltype(di)>(), hn::LoadU(d8, s + x))));
+      hn::StoreInterleaved2(v, hn::Zero(df), df, o + 2 * size_t{x});
+    }
+    for (; x < w; ++x) o[2 * size_t{x}] = s[x], o[2 * size_t{x} + 1] = 0.0f;
+  }
+}
+
+// dst[y][x] = fftPixel of the real part of s[y][x] (n complex values a row, packed); scaling by
+// the exact power of two 1 / points equals dividing by points.
+void StorePixels(const float* s, uint32_t n, uint32_t h, uint8_t* dst, uint32_t ds) {
+  const hn::ScalableTag<float> df;
+  const hn::RebindToSigned<decltype(df)> di;
+  const hn::Rebind<uint8_t, decltype(di)> d8;
+  const size_t N = hn::Lanes(df);
+  const float points = static_cast<float>(n) * static_cast<float>(h);
+  const auto scale = hn::Set(df, 1.0f / points);
+  for (uint32_t y = 0; y < h; ++y) {
+    const float* row = s + size_t{y} * n * 2;
+    uint8_t* o = dst + size_t{y} * ds;
+    uint32_t x = 0;
+    for (; x + N <= n; x += N) {
+      hn::Vec<decltype(df)> re, im;
+      hn::LoadInterleaved2(df, row + 2 * size_t{x}, re, im);
+      const auto r = hn::Round(hn::Mul(re, scale));
+      const auto c = hn::IfThenElseZero(hn::Ge(r, hn::Zero(df)), hn::Min(r, hn::Set(df, 255.0f)));
+      hn::StoreU(hn::DemoteTo(d8, hn::ConvertTo(di, c)), d8, o + x);
+    }
+    for (; x < n; ++x) o[x] = hbx::filter::fftPixel(row[2 * size_t{x}], points);
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
 HWY_AFTER_NAMESPACE();
@@ -85,6 +153,9 @@ HWY_AFTER_NAMESPACE();
 namespace hbx {
 HWY_EXPORT(ForwardColumns);
 HWY_EXPORT(InverseColumns);
+HWY_EXPORT(TransposeComplex);
+HWY_EXPORT(LoadPixels);
+HWY_EXPORT(StorePixels);
 }  // namespace hbx
 
 namespace {
@@ -118,18 +189,7 @@ void columnsRef(float* d, uint32_t n, uint32_t count, uint32_t step, const float
   }
 }
 
-// b[x][y] = a[y][x] for complex values (a: h rows `as` floats apart; b: w rows of h values).
-void transpose(const float* a, uint32_t w, uint32_t h, size_t as, float* b, size_t bs) {
-  constexpr uint32_t kTile = 32;
-  for (uint32_t y0 = 0; y0 < h; y0 += kTile)
-    for (uint32_t x0 = 0; x0 < w; x0 += kTile)
-      for (uint32_t y = y0; y < h && y < y0 + kTile; ++y)
-        for (uint32_t x = x0; x < w && x < x0 + kTile; ++x)
-          std::memcpy(b + x * bs + 2 * size_t{y}, a + y * as + 2 * size_t{x}, 2 * sizeof(float));
-}
-
 // Working memory of `floats` floats (null, after the plain line, when it cannot be had).
-// dst[y][x] = fftPixel(src[x][y].re): src holds w rows of h complex values.
 void pixelsFromTransposed(const float* src, uint32_t w, uint32_t h, float points, uint8_t* dst, uint32_t ds) {
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x)
@@ -189,9 +249,9 @@ void planeV(float* d, uint32_t w, uint32_t h, uint32_t step, float* t, hbxFFTs16
   for (uint32_t r = 0; r < h; r += kBlock) {
     const uint32_t rows = std::min(kBlock, h - r);
     float* block = d + size_t{r} * step;
-    transpose(block, w, rows, step, t, size_t{rows} * 2);
+    HWY_DYNAMIC_DISPATCH(hbx::TransposeComplex)(block, w, rows, step, t, size_t{rows} * 2);
     kernel(t, w, rows, rows * 2, tw);
-    transpose(t, rows, w, size_t{rows} * 2, block, step);
+    HWY_DYNAMIC_DISPATCH(hbx::TransposeComplex)(t, rows, w, size_t{rows} * 2, block, step);
   }
 }
 
@@ -209,7 +269,7 @@ extern "C" hbxStatus hbxFFTu8V(const uint8_t* src, uint32_t w, uint32_t h, uint3
   if (!t) return HBX_BAD_ARGUMENT;
   const std::vector<float> tw = fftTwiddles(w), th = fftTwiddles(h);
   const uint32_t step = dstStride / 4;
-  loadPixels(src, w, h, srcStride, dst, step);
+  HWY_DYNAMIC_DISPATCH(hbx::LoadPixels)(src, w, h, srcStride, dst, step);
   planeV(dst, w, h, step, t, hbxFFTs16V, tw.data(), th.data());
   hbx::trackedFree(t);
   return HBX_OK;
@@ -241,7 +301,7 @@ extern "C" hbxStatus hbxIFFTf32V(const float* src, uint32_t w, uint32_t h, uint3
   const std::vector<float> tn = fftTwiddles(n), th = fftTwiddles(h);
   loadComplex(src, n, h, srcStride, s);
   planeV(s, n, h, n * 2, t, hbxIFFTf32s16V, tn.data(), th.data());
-  storePixels(s, n, h, dst, dstStride);
+  HWY_DYNAMIC_DISPATCH(hbx::StorePixels)(s, n, h, dst, dstStride);
   hbx::trackedFree(s);
   return HBX_OK;
 }
