@@ -209,3 +209,73 @@ TEST(Wavelet, FailedAllocationWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Level 3 runs column 3 unless a GPU rule is broken: alignment for every name, and the strides
+// (multiples of 8; 0 counts as one) for every name but the two spelled Harr.
+TEST(Wavelet, GpuRulesByLevelTable) {
+  hbxtest::buildAllLevels();
+  std::vector<Op> all = ops();
+  all.push_back({"DCT", fn(hbxDCTu8), hbx::slot::hbxDCTu8, 1, 2, false, false, 1});
+  all.push_back({"IDCT", fn(hbxIDCTs16), hbx::slot::hbxIDCTs16, 2, 1, false, true, 1});
+  alignas(16) static uint8_t src[208 * 8 * 2], dst[208 * 8 * 4];
+  for (const Op& op : all) {
+    hbxtest::setLevel(op.slot, HBX_LEVEL_GPU);
+    const bool harr = std::strstr(op.name, "Harr") != nullptr;
+    const uint32_t w = 52, h = 8, minS = op.in * w;
+    const struct {
+      const uint8_t* s;
+      uint8_t* d;
+      uint32_t ss, ds;
+      bool strideBroken, alignBroken;
+    } cases[] = {{src, dst, 0, 0, false, false}, {src, dst, (minS + 7) / 8 * 8, 0, false, false},
+                 {src, dst, minS + 2, 0, true, false},
+                 {src, dst + 8, 0, 0, false, true}, {src + 8, dst, 0, 0, false, true}};
+    for (const auto& c : cases) {
+      const bool falls = c.alignBroken || (c.strideBroken && !harr);
+      EXPECT_EQ(hbxtest::levelOf([&] { op.fn(c.s, w, h, c.ss, c.d, c.ds); }), hbxImplChar[falls ? HBX_LEVEL_VECTOR : HBX_LEVEL_GPU])
+          << op.name << " stride " << c.ss << (c.alignBroken ? " misaligned" : "");
+    }
+  }
+}
+
+// Gated DSP rules of the wavelets and cosine transforms: the size measure and the shape terms.
+TEST(Wavelet, DspRulesWhileChecksAreOn) {
+  hbxtest::buildAllLevels();
+  const int32_t checks = HW_constraint_checks_enable;
+  alignas(16) static uint8_t src[184 * 160 * 2 + 16], dst[184 * 160 * 2];
+  const struct {
+    const char* name;
+    Fn f;
+    hbx::SlotRef slot;
+    uint32_t w, h, ss;
+    size_t offset;
+    bool stays;
+  } cases[] = {
+      {"Haar at the size", fn(hbxDWTHaaru8), hbx::slot::hbxDWTHaaru8, 176, 144, 0, 0, false},
+      {"Haar above it", fn(hbxDWTHaaru8), hbx::slot::hbxDWTHaaru8, 176, 148, 0, 0, true},
+      {"Haar h not a multiple of 4", fn(hbxDWTHaaru8), hbx::slot::hbxDWTHaaru8, 176, 150, 0, 0, false},
+      {"Haar src not 4-byte aligned", fn(hbxDWTHaaru8), hbx::slot::hbxDWTHaaru8, 176, 148, 0, 2, false},
+      {"IDWT53", fn(hbxIDWT53Tabs16), hbx::slot::hbxIDWT53Tabs16, 184, 148, 0, 0, true},
+      {"IDWT53 w not a multiple of 8", fn(hbxIDWT53Tabs16), hbx::slot::hbxIDWT53Tabs16, 180, 148, 0, 0, false},
+      {"IDWT53 stride not a multiple of 8", fn(hbxIDWT53Tabs16), hbx::slot::hbxIDWT53Tabs16, 176, 148, 356, 0, false},
+      {"IDWT53 src not 8-byte aligned", fn(hbxIDWT53Tabs16), hbx::slot::hbxIDWT53Tabs16, 176, 148, 0, 4, false},
+      {"DWT53 stride not a multiple of 8", fn(hbxDWT53Tabs16), hbx::slot::hbxDWT53Tabs16, 176, 148, 356, 0, false},
+      {"DWT53", fn(hbxDWT53Tabs16), hbx::slot::hbxDWT53Tabs16, 176, 148, 360, 0, true},
+      {"IDCT src not 4-byte aligned", fn(hbxIDCTs16), hbx::slot::hbxIDCTs16, 176, 148, 0, 2, false},
+      {"IDCT", fn(hbxIDCTs16), hbx::slot::hbxIDCTs16, 176, 148, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    hbxtest::setLevel(c.slot, HBX_LEVEL_DSP);
+    HW_constraint_checks_enable = 1;
+    EXPECT_EQ(hbxtest::levelOf([&] { c.f(src + c.offset, c.w, c.h, c.ss, dst, 0); }),
+              hbxImplChar[c.stays ? HBX_LEVEL_DSP : HBX_LEVEL_VECTOR]) << c.name;
+    HW_constraint_checks_enable = 0;
+    EXPECT_EQ(hbxtest::levelOf([&] { c.f(src + c.offset, c.w, c.h, c.ss, dst, 0); }), hbxImplChar[HBX_LEVEL_DSP])
+        << c.name << " with the checks off";
+  }
+  HW_constraint_checks_enable = checks;
+}
+
+}  // namespace
