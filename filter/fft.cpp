@@ -275,35 +275,37 @@ extern "C" hbxStatus hbxFFTu8V(const uint8_t* src, uint32_t w, uint32_t h, uint3
   return HBX_OK;
 }
 
-// w floats a row: n = w / 2 complex values; the result is scaled by 1 / (n h).
-extern "C" hbxStatus hbxIFFTf32C(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
-                                 uint32_t dstStride) {
+namespace {
+// w floats a row: n = w / 2 complex values; the result is scaled by 1 / (n h). The source is
+// copied first (it is never written); the vector level adds room for a transposed block.
+hbxStatus inverse(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride,
+                  bool vec) {
   const uint32_t n = w / 2;
   if (n == 0) return HBX_OK;
-  float* s = scratch(uint64_t{n} * h * 2);
+  float* s = scratch(uint64_t{n} * h * 2 + (vec ? uint64_t{n} * std::min(kBlock, h) * 2 : 0));
   if (!s) return HBX_BAD_ARGUMENT;
   const std::vector<float> tn = fftTwiddles(n), th = fftTwiddles(h);
   loadComplex(src, n, h, srcStride, s);
-  hbxIFFTf32s16_(s, h, n, n * 2, th.data());
-  for (uint32_t y = 0; y < h; ++y) hbxIFFTf32s16_(s + size_t{y} * n * 2, n, 1, 2, tn.data());
-  storePixels(s, n, h, dst, dstStride);
+  if (vec) {
+    planeV(s, n, h, n * 2, s + size_t{n} * h * 2, hbxIFFTf32s16V, tn.data(), th.data());
+    HWY_DYNAMIC_DISPATCH(hbx::StorePixels)(s, n, h, dst, dstStride);
+  } else {
+    hbxIFFTf32s16_(s, h, n, n * 2, th.data());
+    for (uint32_t y = 0; y < h; ++y) hbxIFFTf32s16_(s + size_t{y} * n * 2, n, 1, 2, tn.data());
+    storePixels(s, n, h, dst, dstStride);
+  }
   hbx::trackedFree(s);
   return HBX_OK;
 }
+}  // namespace
 
+extern "C" hbxStatus hbxIFFTf32C(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                 uint32_t dstStride) {
+  return inverse(src, w, h, srcStride, dst, dstStride, false);
+}
 extern "C" hbxStatus hbxIFFTf32V(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                  uint32_t dstStride) {
-  const uint32_t n = w / 2;
-  if (n == 0) return HBX_OK;
-  float* s = scratch(uint64_t{n} * h * 2 + uint64_t{n} * std::min(kBlock, h) * 2);
-  if (!s) return HBX_BAD_ARGUMENT;
-  float* t = s + size_t{n} * h * 2;
-  const std::vector<float> tn = fftTwiddles(n), th = fftTwiddles(h);
-  loadComplex(src, n, h, srcStride, s);
-  planeV(s, n, h, n * 2, t, hbxIFFTf32s16V, tn.data(), th.data());
-  HWY_DYNAMIC_DISPATCH(hbx::StorePixels)(s, n, h, dst, dstStride);
-  hbx::trackedFree(s);
-  return HBX_OK;
+  return inverse(src, w, h, srcStride, dst, dstStride, true);
 }
 
 // ---- Entry points ---------------------------------------------------------------------------

@@ -63,7 +63,7 @@ inline void inverse53(uint32_t n, const Get& c, const Put& put, int32_t* e) {
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
+#include "filter/vector.h"
 
 // The column pass of a w x h plane of int32 (rows w apart) from a into b, lanes across the
 // row: the same lifting steps as the scalar ones, a whole row of values at a time.
@@ -144,6 +144,59 @@ void Columns(int kind, const int32_t* a, uint32_t w, uint32_t h, int32_t* b) {
   }
 }
 
+// b[x][y] = a[y][x] (a: h rows of w), 4 x 4 blocks through 128-bit interleaves.
+void TransposeI32(const int32_t* a, uint32_t w, uint32_t h, int32_t* b) {
+  const hn::FixedTag<int32_t, 4> d;
+  const hn::Repartition<int64_t, decltype(d)> d64;
+  const size_t W = w, H = h;
+  size_t y = 0;
+  for (; y + 4 <= H; y += 4) {
+    size_t x = 0;
+    for (; x + 4 <= W; x += 4) {
+      const auto r0 = hn::LoadU(d, a + y * W + x), r1 = hn::LoadU(d, a + (y + 1) * W + x);
+      const auto r2 = hn::LoadU(d, a + (y + 2) * W + x), r3 = hn::LoadU(d, a + (y + 3) * W + x);
+      const auto t0 = hn::BitCast(d64, hn::InterleaveLower(d, r0, r1)), t1 = hn::BitCast(d64, hn::InterleaveUpper(d, r0, r1));
+      const auto t2 = hn::BitCast(d64, hn::InterleaveLower(d, r2, r3)), t3 = hn::BitCast(d64, hn::InterleaveUpper(d, r2, r3));
+      hn::StoreU(hn::BitCast(d, hn::InterleaveLower(d64, t0, t2)), d, b + x * H + y);
+      hn::StoreU(hn::BitCast(d, hn::InterleaveUpper(d64, t0, t2)), d, b + (x + 1) * H + y);
+      hn::StoreU(hn::BitCast(d, hn::InterleaveLower(d64, t1, t3)), d, b + (x + 2) * H + y);
+      hn::StoreU(hn::BitCast(d, hn::InterleaveUpper(d64, t1, t3)), d, b + (x + 3) * H + y);
+    }
+    for (; x < W; ++x)
+      for (size_t k = 0; k < 4; ++k) b[x * H + y + k] = a[(y + k) * W + x];
+  }
+  for (; y < H; ++y)
+    for (size_t x = 0; x < W; ++x) b[x * H + y] = a[y * W + x];
+}
+
+// Rows of T widened to int32 (p packed, w a row) and back, saturated to T.
+template <class T>
+void LoadPlane(const T* src, uint32_t w, uint32_t h, size_t ss, int32_t* p) {
+  const hn::ScalableTag<int32_t> d;
+  for (uint32_t y = 0; y < h; ++y)
+    ForRow(d, w, [&](auto dd, size_t x) HWY_ATTR { hn::StoreU(LoadWide(dd, src + y * ss + x), dd, p + size_t{y} * w + x); });
+}
+template <class T>
+void StorePlane(const int32_t* p, uint32_t w, uint32_t h, T* dst, size_t ds) {
+  const hn::ScalableTag<int32_t> d;
+  for (uint32_t y = 0; y < h; ++y)
+    ForRow(d, w, [&](auto dd, size_t x) HWY_ATTR {
+      const auto v = hn::LoadU(dd, p + size_t{y} * w + x);
+      if constexpr (sizeof(T) == 1) {
+        // Through int16: the direct demotion does not saturate values of 2^15 and more.
+        const hn::Rebind<uint8_t, decltype(dd)> d8;
+        const hn::Rebind<int16_t, decltype(dd)> d16;
+        hn::StoreU(hn::DemoteTo(d8, hn::PromoteTo(dd, hn::DemoteTo(d16, v))), d8, dst + y * ds + x);
+      } else {
+        StoreNarrow(dd, v, dst + y * ds + x);
+      }
+    });
+}
+void LoadPlaneU8(const uint8_t* s, uint32_t w, uint32_t h, size_t ss, int32_t* p) { LoadPlane(s, w, h, ss, p); }
+void LoadPlaneS16(const int16_t* s, uint32_t w, uint32_t h, size_t ss, int32_t* p) { LoadPlane(s, w, h, ss, p); }
+void StorePlaneU8(const int32_t* p, uint32_t w, uint32_t h, uint8_t* d, size_t ds) { StorePlane(p, w, h, d, ds); }
+void StorePlaneS16(const int32_t* p, uint32_t w, uint32_t h, int16_t* d, size_t ds) { StorePlane(p, w, h, d, ds); }
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
 HWY_AFTER_NAMESPACE();
@@ -158,6 +211,11 @@ HWY_AFTER_NAMESPACE();
 
 namespace hbx {
 HWY_EXPORT(Columns);
+HWY_EXPORT(TransposeI32);
+HWY_EXPORT(LoadPlaneU8);
+HWY_EXPORT(LoadPlaneS16);
+HWY_EXPORT(StorePlaneU8);
+HWY_EXPORT(StorePlaneS16);
 }  // namespace hbx
 
 namespace {
@@ -181,7 +239,7 @@ void columnsRef(Kind kind, const int32_t* a, uint32_t w, uint32_t h, int32_t* b,
 }
 
 // b[x][y] = a[y][x] (a: h rows of w).
-void transpose(const int32_t* a, uint32_t w, uint32_t h, int32_t* b) {
+void transposeRef(const int32_t* a, uint32_t w, uint32_t h, int32_t* b) {
   constexpr uint32_t kTile = 32;
   for (uint32_t y0 = 0; y0 < h; y0 += kTile)
     for (uint32_t x0 = 0; x0 < w; x0 += kTile)
@@ -204,6 +262,12 @@ void transform2d(Kind kind, bool vec, int32_t* p, uint32_t w, uint32_t h, int32_
       HWY_DYNAMIC_DISPATCH(hbx::Columns)(kind, a, cw, ch, b);
     else
       columnsRef(kind, a, cw, ch, b, t);
+  };
+  const auto transpose = [vec](const int32_t* a, uint32_t tw, uint32_t th, int32_t* b) {
+    if (vec)
+      HWY_DYNAMIC_DISPATCH(hbx::TransposeI32)(a, tw, th, b);
+    else
+      transposeRef(a, tw, th, b);
   };
   const bool inverse = kind == kHaarInverse || kind == k53Inverse;
   if (inverse) {
@@ -235,15 +299,23 @@ void forwardImage(Kind kind, bool vec, const TS* src, uint32_t w, uint32_t h, si
   int32_t* p = planes(w, h);
   if (!p) return;
   int32_t *q = p + size_t{w} * h, *t = q + size_t{w} * h;
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) p[size_t{y} * w + x] = src[y * ss + x];
-  transform2d(kind, vec, p, w, h, q, t);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) {
-      const int16_t v = saturate<int16_t>(p[size_t{y} * w + x]);
-      if (transposed) dst[x * ds + y] = v;
-      else dst[y * ds + x] = v;
-    }
+  if (vec) {
+    if constexpr (sizeof(TS) == 1) HWY_DYNAMIC_DISPATCH(hbx::LoadPlaneU8)(src, w, h, ss, p);
+    else HWY_DYNAMIC_DISPATCH(hbx::LoadPlaneS16)(src, w, h, ss, p);
+    transform2d(kind, vec, p, w, h, q, t);
+    if (transposed) HWY_DYNAMIC_DISPATCH(hbx::TransposeI32)(p, w, h, q);
+    HWY_DYNAMIC_DISPATCH(hbx::StorePlaneS16)(transposed ? q : p, transposed ? h : w, transposed ? w : h, dst, ds);
+  } else {
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) p[size_t{y} * w + x] = src[y * ss + x];
+    transform2d(kind, vec, p, w, h, q, t);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const int16_t v = saturate<int16_t>(p[size_t{y} * w + x]);
+        if (transposed) dst[x * ds + y] = v;
+        else dst[y * ds + x] = v;
+      }
+  }
   hbx::trackedFree(p);
 }
 
@@ -255,15 +327,24 @@ void inverseImage(Kind kind, bool vec, const int16_t* src, uint32_t w, uint32_t 
   int32_t* p = planes(W, H);
   if (!p) return;
   int32_t *q = p + size_t{W} * H, *t = q + size_t{W} * H;
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x) {
-      const int16_t v = src[y * ss + x];
-      if (transposed) p[size_t{x} * W + y] = v;
-      else p[size_t{y} * W + x] = v;
-    }
-  transform2d(kind, vec, p, W, H, q, t);
-  for (uint32_t y = 0; y < H; ++y)
-    for (uint32_t x = 0; x < W; ++x) dst[y * ds + x] = saturate<TD>(p[size_t{y} * W + x]);
+  if (vec) {
+    // A transposed source is read into q, then transposed into p.
+    HWY_DYNAMIC_DISPATCH(hbx::LoadPlaneS16)(src, w, h, ss, transposed ? q : p);
+    if (transposed) HWY_DYNAMIC_DISPATCH(hbx::TransposeI32)(q, w, h, p);
+    transform2d(kind, vec, p, W, H, q, t);
+    if constexpr (sizeof(TD) == 1) HWY_DYNAMIC_DISPATCH(hbx::StorePlaneU8)(p, W, H, dst, ds);
+    else HWY_DYNAMIC_DISPATCH(hbx::StorePlaneS16)(p, W, H, dst, ds);
+  } else {
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const int16_t v = src[y * ss + x];
+        if (transposed) p[size_t{x} * W + y] = v;
+        else p[size_t{y} * W + x] = v;
+      }
+    transform2d(kind, vec, p, W, H, q, t);
+    for (uint32_t y = 0; y < H; ++y)
+      for (uint32_t x = 0; x < W; ++x) dst[y * ds + x] = saturate<TD>(p[size_t{y} * W + x]);
+  }
   hbx::trackedFree(p);
 }
 }  // namespace
