@@ -242,10 +242,17 @@ namespace {
 constexpr uint32_t kBlock = 32;
 
 // Forward or inverse (kernel) over a w x h complex plane d (rows `step` floats apart):
-// columns, then rows; t holds w * kBlock complex values.
+// columns, then rows; t holds max(w, h) * kBlock complex values.
 void planeV(float* d, uint32_t w, uint32_t h, uint32_t step, float* t, hbxFFTs16_fn kernel, const float* tw,
             const float* th) {
-  for (uint32_t c = 0; c < w; c += kBlock) kernel(d + 2 * size_t{c}, h, std::min(kBlock, w - c), step, th);
+  // Columns through a packed copy: rows a power of two apart would share cache sets.
+  for (uint32_t c = 0; c < w; c += kBlock) {
+    const uint32_t cols = std::min(kBlock, w - c);
+    const size_t bytes = size_t{cols} * 2 * sizeof(float);
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(t + size_t{y} * cols * 2, d + y * size_t{step} + 2 * size_t{c}, bytes);
+    kernel(t, h, cols, cols * 2, th);
+    for (uint32_t y = 0; y < h; ++y) std::memcpy(d + y * size_t{step} + 2 * size_t{c}, t + size_t{y} * cols * 2, bytes);
+  }
   for (uint32_t r = 0; r < h; r += kBlock) {
     const uint32_t rows = std::min(kBlock, h - r);
     float* block = d + size_t{r} * step;
@@ -265,7 +272,7 @@ void storePixels(const float* s, uint32_t n, uint32_t h, uint8_t* dst, uint32_t 
 
 extern "C" hbxStatus hbxFFTu8V(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dst,
                                uint32_t dstStride) {
-  float* t = scratch(uint64_t{w} * std::min(kBlock, h) * 2);
+  float* t = scratch(uint64_t{std::max(w, h)} * kBlock * 2);
   if (!t) return HBX_BAD_ARGUMENT;
   const std::vector<float> tw = fftTwiddles(w), th = fftTwiddles(h);
   const uint32_t step = dstStride / 4;
@@ -282,7 +289,7 @@ hbxStatus inverse(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, 
                   bool vec) {
   const uint32_t n = w / 2;
   if (n == 0) return HBX_OK;
-  float* s = scratch(uint64_t{n} * h * 2 + (vec ? uint64_t{n} * std::min(kBlock, h) * 2 : 0));
+  float* s = scratch(uint64_t{n} * h * 2 + (vec ? uint64_t{std::max(n, h)} * kBlock * 2 : 0));
   if (!s) return HBX_BAD_ARGUMENT;
   const std::vector<float> tn = fftTwiddles(n), th = fftTwiddles(h);
   loadComplex(src, n, h, srcStride, s);
