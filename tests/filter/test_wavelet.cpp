@@ -40,6 +40,14 @@ const std::vector<Op>& ops() {
   return all;
 }
 
+// The wavelets and the two cosine transforms: the entry points whose strides are passed on.
+std::vector<Op> passedOn() {
+  std::vector<Op> all = ops();
+  all.push_back({"DCT", fn(hbxDCTu8), hbx::slot::hbxDCTu8, 1, 2, false, false, 1});
+  all.push_back({"IDCT", fn(hbxIDCTs16), hbx::slot::hbxIDCTs16, 2, 1, false, true, 1});
+  return all;
+}
+
 std::vector<Layout> waveletLayouts(uint32_t minH) {
   std::vector<Layout> out;
   for (Layout l : hbxtest::standardLayouts()) {
@@ -148,7 +156,7 @@ TEST(Wavelet, LevelRulesAndStrides) {
               hbxImplChar[harr ? HBX_LEVEL_GPU : HBX_LEVEL_VECTOR]) << op.name;
   }
   // Zero strides reach the implementation as zeros, at every level.
-  for (const Op& op : ops()) {
+  for (const Op& op : passedOn()) {
     hbxFunc* row = hbxFuncTable[op.slot.index];
     for (int level = 0; level < HBX_NUM_LEVELS; ++level) {
       hbxtest::setLevel(op.slot, level);
@@ -216,11 +224,8 @@ namespace {
 // (multiples of 8; 0 counts as one) for every name but the two spelled Harr.
 TEST(Wavelet, GpuRulesByLevelTable) {
   hbxtest::buildAllLevels();
-  std::vector<Op> all = ops();
-  all.push_back({"DCT", fn(hbxDCTu8), hbx::slot::hbxDCTu8, 1, 2, false, false, 1});
-  all.push_back({"IDCT", fn(hbxIDCTs16), hbx::slot::hbxIDCTs16, 2, 1, false, true, 1});
   alignas(16) static uint8_t src[208 * 8 * 2], dst[208 * 8 * 4];
-  for (const Op& op : all) {
+  for (const Op& op : passedOn()) {
     hbxtest::setLevel(op.slot, HBX_LEVEL_GPU);
     const bool harr = std::strstr(op.name, "Harr") != nullptr;
     const uint32_t w = 52, h = 8, minS = op.in * w;
