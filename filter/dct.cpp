@@ -86,6 +86,7 @@ void InverseStrip(const int16_t* src, size_t ss, size_t w8, uint8_t* dst, size_t
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include <cmath>
 
 #include "features/tracked_heap.h"

@@ -142,6 +142,7 @@ void StorePixels(const float* s, uint32_t n, uint32_t h, uint8_t* dst, uint32_t 
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include <cstdlib>
 #include <cstring>
 

@@ -172,6 +172,7 @@ void WeightRow(int16_t* p, size_t n, const hbx::filter::EdgeWeights& e) {
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include <algorithm>
 #include <cmath>
 #include <vector>

@@ -202,6 +202,7 @@ void StorePlaneS16(const int32_t* p, uint32_t w, uint32_t h, int16_t* d, size_t 
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "runtime/dispatch.h"
 #include <algorithm>
 #include <cstring>
 
