@@ -191,12 +191,6 @@ void columnsRef(float* d, uint32_t n, uint32_t count, uint32_t step, const float
 }
 
 // Working memory of `floats` floats (null, after the plain line, when it cannot be had).
-void pixelsFromTransposed(const float* src, uint32_t w, uint32_t h, float points, uint8_t* dst, uint32_t ds) {
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x)
-      dst[size_t{y} * ds + x] = hbx::filter::fftPixel(src[(size_t{x} * h + y) * 2], points);
-}
-
 float* scratch(uint64_t floats) {
   auto* p = floats > SIZE_MAX / sizeof(float) ? nullptr
                                               : static_cast<float*>(hbx::trackedMalloc(static_cast<size_t>(floats) * sizeof(float)));
