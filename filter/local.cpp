@@ -278,7 +278,7 @@ hbxStatus lbp(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t 
 // ---- Local box normalisation ----
 
 // The window [i - N/2, i + N - 1 - N/2] clamped to [0, n).
-Span span(int64_t i, uint32_t n, uint32_t N) { return windowSpan(i, n, N); }
+const auto span = windowSpan;
 
 float sigmaFloor(uint32_t p7, float fallback) { return p7 ? static_cast<float>(p7) / 65536.0f : fallback; }
 

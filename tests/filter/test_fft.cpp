@@ -35,7 +35,6 @@ TEST(FFT, InverseGivesTheReferenceBytes) {
   sameAtEveryLevel(hbx::slot::hbxIFFTf32, fftLayouts(), [](const Layout& l) {
     // Spectra of random pixels plus noise, so that rounding and saturation both matter.
     Operand src = hbxtest::operand(l, 4 * l.width, l.height);
-    float* f = src.plane.as<float>();
     uint32_t seed = 12345 + l.width;
     for (uint32_t y = 0; y < l.height; ++y)
       for (uint32_t x = 0; x < l.width; ++x) {
@@ -43,7 +42,6 @@ TEST(FFT, InverseGivesTheReferenceBytes) {
         float v = static_cast<float>(seed >> 8) / 65536.0f - 128.0f;
         std::memcpy(src.plane.row(y) + 4 * x, &v, 4);
       }
-    (void)f;
     Operand d = hbxtest::operand(l, l.width / 2, l.height);
     const auto before = src.plane.payload();
     EXPECT_EQ(hbxIFFTf32(src.plane.as<float>(), l.width, l.height, src.stride, d.plane.data(), d.stride), HBX_OK);
