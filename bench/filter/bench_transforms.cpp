@@ -21,7 +21,7 @@ struct Images {
   // Parentheses: braces would pick the initializer-list constructor.
   cv::Mat u8 = cv::Mat(kH, kW, CV_8U), s16 = cv::Mat(kH, kW, CV_16S), c16 = cv::Mat(kH, kW, CV_16S),
           f32 = cv::Mat(kH, kW, CV_32F), out8 = cv::Mat(kH, kW, CV_8U), out16 = cv::Mat(kH, kW, CV_16S),
-          outF = cv::Mat(kH, kW, CV_32F), fu8 = cv::Mat(kF, kF, CV_8U), spec = cv::Mat(kF, kF, CV_32FC2),
+          outF = cv::Mat(kH, kW, CV_32F), fu8 = cv::Mat(kF, kF, CV_8U), spectrum = cv::Mat(kF, kF, CV_32FC2),
           fout = cv::Mat(kF, kF, CV_8U);
   Images() {
     cv::randu(u8, 0, 256);
@@ -30,7 +30,7 @@ struct Images {
     cv::randu(fu8, 0, 256);
     cv::Mat f;
     fu8.convertTo(f, CV_32F);
-    cv::dft(f, spec, cv::DFT_COMPLEX_OUTPUT);
+    cv::dft(f, spectrum, cv::DFT_COMPLEX_OUTPUT);
     hbxDCTu8(u8.data, kW, kH, 0, c16.ptr<int16_t>(), 0);
   }
 };
@@ -93,16 +93,16 @@ void registerAll() {
       }
   });
 
-  levels("FFT1024", s::hbxFFTu8, [](Images& im) { hbxFFTu8(im.fu8.data, kF, kF, 0, im.spec.ptr<float>(), 0); });
+  levels("FFT1024", s::hbxFFTu8, [](Images& im) { hbxFFTu8(im.fu8.data, kF, kF, 0, im.spectrum.ptr<float>(), 0); });
   peer("FFT1024", [](Images& im) {
     cv::Mat f;
     im.fu8.convertTo(f, CV_32F);
-    cv::dft(f, im.spec, cv::DFT_COMPLEX_OUTPUT);
+    cv::dft(f, im.spectrum, cv::DFT_COMPLEX_OUTPUT);
   });
-  levels("IFFT1024", s::hbxIFFTf32, [](Images& im) { hbxIFFTf32(im.spec.ptr<float>(), 2 * kF, kF, 0, im.fout.data, 0); });
+  levels("IFFT1024", s::hbxIFFTf32, [](Images& im) { hbxIFFTf32(im.spectrum.ptr<float>(), 2 * kF, kF, 0, im.fout.data, 0); });
   peer("IFFT1024", [](Images& im) {
     cv::Mat r;
-    cv::dft(im.spec, r, cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
+    cv::dft(im.spectrum, r, cv::DFT_INVERSE | cv::DFT_SCALE | cv::DFT_REAL_OUTPUT);
     r.convertTo(im.fout, CV_8U);
   });
 

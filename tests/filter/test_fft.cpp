@@ -75,10 +75,10 @@ TEST(FFT, InverseOfForwardIsTheImage) {
     hbxtest::atEachLevel(hbx::slot::hbxFFTu8, [&](int level) {
       hbxtest::setLevel(hbx::slot::hbxIFFTf32, level);
       Operand s = pixels(l, l.height);
-      std::vector<float> spec(2 * size_t{l.width} * l.height);
-      ASSERT_EQ(hbxFFTu8(s.plane.data(), l.width, l.height, s.stride, spec.data(), 0), HBX_OK);
+      std::vector<float> spectrum(2 * size_t{l.width} * l.height);
+      ASSERT_EQ(hbxFFTu8(s.plane.data(), l.width, l.height, s.stride, spectrum.data(), 0), HBX_OK);
       Operand back = hbxtest::operand(l, l.width, l.height);
-      ASSERT_EQ(hbxIFFTf32(spec.data(), 2 * l.width, l.height, 0, back.plane.data(), back.stride), HBX_OK);
+      ASSERT_EQ(hbxIFFTf32(spectrum.data(), 2 * l.width, l.height, 0, back.plane.data(), back.stride), HBX_OK);
       EXPECT_TRUE(hbxtest::samePayload(back.plane, s.plane.payload())) << hbxtest::describe(l) << " level " << level;
     });
   }
@@ -105,28 +105,28 @@ TEST(FFT, RowGeometryAndRejections) {
   EXPECT_EQ(hbxFFTu8(px.data(), 64, 32, 0, nullptr, 0), HBX_BAD_ARGUMENT);
 
   // The inverse of w = 64 floats writes rows 32 bytes apart; 31 is too narrow.
-  std::vector<float> spec(64 * 4, 0.0f);
+  std::vector<float> spectrum(64 * 4, 0.0f);
   hbxtest::Plane out(32, 4), keep(32, 4);
-  EXPECT_EQ(hbxIFFTf32(spec.data(), 64, 4, 0, out.data(), 0), HBX_OK);
+  EXPECT_EQ(hbxIFFTf32(spectrum.data(), 64, 4, 0, out.data(), 0), HBX_OK);
   EXPECT_TRUE(out.guardsIntact());
-  EXPECT_EQ(hbxIFFTf32(spec.data(), 64, 4, 0, keep.data(), 31), HBX_BAD_ARGUMENT);
-  EXPECT_EQ(hbxIFFTf32(spec.data(), 64, 4, 255, keep.data(), 0), HBX_BAD_ARGUMENT);
-  EXPECT_EQ(hbxIFFTf32(spec.data(), 48, 4, 0, keep.data(), 0), HBX_BAD_ARGUMENT);
-  EXPECT_EQ(hbxIFFTf32(spec.data(), 64, 3, 0, keep.data(), 0), HBX_BAD_ARGUMENT);
+  EXPECT_EQ(hbxIFFTf32(spectrum.data(), 64, 4, 0, keep.data(), 31), HBX_BAD_ARGUMENT);
+  EXPECT_EQ(hbxIFFTf32(spectrum.data(), 64, 4, 255, keep.data(), 0), HBX_BAD_ARGUMENT);
+  EXPECT_EQ(hbxIFFTf32(spectrum.data(), 48, 4, 0, keep.data(), 0), HBX_BAD_ARGUMENT);
+  EXPECT_EQ(hbxIFFTf32(spectrum.data(), 64, 3, 0, keep.data(), 0), HBX_BAD_ARGUMENT);
   // w = 1 holds half a complex value: nothing is written.
-  EXPECT_EQ(hbxIFFTf32(spec.data(), 1, 4, 0, keep.data(), 0), HBX_OK);
+  EXPECT_EQ(hbxIFFTf32(spectrum.data(), 1, 4, 0, keep.data(), 0), HBX_OK);
   EXPECT_TRUE(keep.untouched());
 }
 
 TEST(FFT, FailedAllocationWritesNothing) {
   std::vector<uint8_t> px(16 * 8, 3);
-  std::vector<float> spec(2 * 16 * 8, 1.0f);
+  std::vector<float> spectrum(2 * 16 * 8, 1.0f);
   hbxtest::atEachLevel(hbx::slot::hbxIFFTf32, [&](int level) {
     hbxtest::setLevel(hbx::slot::hbxFFTu8, level);
     hbxtest::Plane f(16 * 8, 8), b(16, 8);
     hbxtest::LogCapture log;
     heapprobe::failAll(true);
-    const hbxStatus inv = hbxIFFTf32(spec.data(), 32, 8, 0, b.data(), 0);
+    const hbxStatus inv = hbxIFFTf32(spectrum.data(), 32, 8, 0, b.data(), 0);
     // The reference forward transform works in dst alone and needs no memory.
     const hbxStatus fwd = level == 0 ? HBX_BAD_ARGUMENT : hbxFFTu8(px.data(), 16, 8, 0, f.as<float>(), 0);
     heapprobe::failAll(false);
