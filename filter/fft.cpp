@@ -198,6 +198,25 @@ float* scratch(uint64_t floats) {
   return p;
 }
 
+// Working memory of a transform: `floats` floats of work, then the twiddles of the rows (w points)
+// and of the columns (h points); released on leaving.
+struct Twiddles {
+  float *work = nullptr, *cols = nullptr, *rows = nullptr;
+  Twiddles(uint32_t w, uint32_t h, uint64_t floats) {
+    work = scratch(floats + std::max(w, 2u) + std::max(h, 2u));
+    if (!work) return;
+    cols = work + floats, rows = cols + std::max(w, 2u);
+    fftTwiddles(cols, w);
+    fftTwiddles(rows, h);
+  }
+  ~Twiddles() {
+    if (work) hbx::trackedFree(work);
+  }
+  Twiddles(const Twiddles&) = delete;
+  Twiddles& operator=(const Twiddles&) = delete;
+  bool ok() const { return work != nullptr; }
+};
+
 void loadPixels(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, float* d, size_t step) {
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) d[y * step + 2 * size_t{x}] = src[size_t{y} * ss + x], d[y * step + 2 * size_t{x} + 1] = 0.0f;
@@ -223,11 +242,12 @@ extern "C" void hbxIFFTf32s16V(float* data, uint32_t n, uint32_t count, uint32_t
 
 extern "C" hbxStatus hbxFFTu8C(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dst,
                                uint32_t dstStride) {
-  const std::vector<float> tw = fftTwiddles(w), th = fftTwiddles(h);
+  Twiddles t(w, h, 0);
+  if (!t.ok()) return HBX_BAD_ARGUMENT;
   const uint32_t step = dstStride / 4;
   loadPixels(src, w, h, srcStride, dst, step);
-  hbxFFTs16_(dst, h, w, step, th.data());
-  for (uint32_t y = 0; y < h; ++y) hbxFFTs16_(dst + size_t{y} * step, w, 1, 2, tw.data());
+  hbxFFTs16_(dst, h, w, step, t.rows);
+  for (uint32_t y = 0; y < h; ++y) hbxFFTs16_(dst + size_t{y} * step, w, 1, 2, t.cols);
   return HBX_OK;
 }
 
@@ -267,13 +287,11 @@ void storePixels(const float* s, uint32_t n, uint32_t h, uint8_t* dst, uint32_t 
 
 extern "C" hbxStatus hbxFFTu8V(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dst,
                                uint32_t dstStride) {
-  float* t = scratch(uint64_t{std::max(w, h)} * kBlock * 2);
-  if (!t) return HBX_BAD_ARGUMENT;
-  const std::vector<float> tw = fftTwiddles(w), th = fftTwiddles(h);
+  Twiddles t(w, h, uint64_t{std::max(w, h)} * kBlock * 2);
+  if (!t.ok()) return HBX_BAD_ARGUMENT;
   const uint32_t step = dstStride / 4;
   HWY_DYNAMIC_DISPATCH(hbx::LoadPixels)(src, w, h, srcStride, dst, step);
-  planeV(dst, w, h, step, t, hbxFFTs16V, tw.data(), th.data());
-  hbx::trackedFree(t);
+  planeV(dst, w, h, step, t.work, hbxFFTs16V, t.cols, t.rows);
   return HBX_OK;
 }
 
@@ -284,19 +302,18 @@ hbxStatus inverse(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, 
                   bool vec) {
   const uint32_t n = w / 2;
   if (n == 0) return HBX_OK;
-  float* s = scratch(uint64_t{n} * h * 2 + (vec ? uint64_t{std::max(n, h)} * kBlock * 2 : 0));
-  if (!s) return HBX_BAD_ARGUMENT;
-  const std::vector<float> tn = fftTwiddles(n), th = fftTwiddles(h);
+  Twiddles t(n, h, uint64_t{n} * h * 2 + (vec ? uint64_t{std::max(n, h)} * kBlock * 2 : 0));
+  if (!t.ok()) return HBX_BAD_ARGUMENT;
+  float* s = t.work;
   loadComplex(src, n, h, srcStride, s);
   if (vec) {
-    planeV(s, n, h, n * 2, s + size_t{n} * h * 2, hbxIFFTf32s16V, tn.data(), th.data());
+    planeV(s, n, h, n * 2, s + size_t{n} * h * 2, hbxIFFTf32s16V, t.cols, t.rows);
     HWY_DYNAMIC_DISPATCH(hbx::StorePixels)(s, n, h, dst, dstStride);
   } else {
-    hbxIFFTf32s16_(s, h, n, n * 2, th.data());
-    for (uint32_t y = 0; y < h; ++y) hbxIFFTf32s16_(s + size_t{y} * n * 2, n, 1, 2, tn.data());
+    hbxIFFTf32s16_(s, h, n, n * 2, t.rows);
+    for (uint32_t y = 0; y < h; ++y) hbxIFFTf32s16_(s + size_t{y} * n * 2, n, 1, 2, t.cols);
     storePixels(s, n, h, dst, dstStride);
   }
-  hbx::trackedFree(s);
   return HBX_OK;
 }
 }  // namespace

@@ -11,16 +11,14 @@
 
 namespace hbx::filter {
 
-// exp(-2 pi i k / n) for k < n / 2, as (re, im) pairs; computed in double, so that every level
-// and kernel set uses the same table.
-inline std::vector<float> fftTwiddles(uint32_t n) {
-  std::vector<float> t(n);  // n / 2 pairs (n >= 2); one spare pair for n = 1
+// exp(-2 pi i k / n) for k < n / 2, as (re, im) pairs into t (n floats); computed in double,
+// so that every level and kernel set uses the same table.
+inline void fftTwiddles(float* t, uint32_t n) {
   const double pi = 3.14159265358979323846;
   for (uint32_t k = 0; k < n / 2; ++k) {
     t[2 * k] = static_cast<float>(std::cos(-2 * pi * k / n));
     t[2 * k + 1] = static_cast<float>(std::sin(-2 * pi * k / n));
   }
-  return t;
 }
 
 // The 8-bit result of the inverse transform: v / points rounded to nearest (ties to even),

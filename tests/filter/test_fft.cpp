@@ -127,14 +127,13 @@ TEST(FFT, FailedAllocationWritesNothing) {
     hbxtest::LogCapture log;
     heapprobe::failAll(true);
     const hbxStatus inv = hbxIFFTf32(spectrum.data(), 32, 8, 0, b.data(), 0);
-    // The reference forward transform works in dst alone and needs no memory.
-    const hbxStatus fwd = level == 0 ? HBX_BAD_ARGUMENT : hbxFFTu8(px.data(), 16, 8, 0, f.as<float>(), 0);
+    const hbxStatus fwd = hbxFFTu8(px.data(), 16, 8, 0, f.as<float>(), 0);
     heapprobe::failAll(false);
     EXPECT_EQ(inv, HBX_BAD_ARGUMENT) << level;
     EXPECT_EQ(fwd, HBX_BAD_ARGUMENT) << level;
     EXPECT_TRUE(b.untouched());
     EXPECT_TRUE(f.untouched());
-    EXPECT_EQ(log.count(ANDROID_LOG_ERROR), level == 0 ? 1u : 2u) << level;
+    EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 2u) << level;
   });
 }
 
