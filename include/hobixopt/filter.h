@@ -496,6 +496,115 @@ HBX_API hbxStatus hbxFilterCannyu8(const uint8_t* src, uint32_t w, uint32_t h, u
                                    int32_t lowThreshold, int32_t highThreshold, int32_t normType, uint8_t* dst,
                                    uint32_t dstStride, int16_t* dx, int16_t* dy, uint32_t dxyStride);
 
+/* ---- Wavelet transforms ------------------------------------------------------------------
+ * One level of a reversible integer wavelet in two dimensions: every row is split into its low
+ * band (ceil(w/2) values, first) and high band (floor(w/2) values), then every column likewise
+ * (ceil(h/2) rows first), so the result holds LL, HL / LH, HH. Between the passes the values
+ * are 32-bit; the results are saturated to the output type. A sequence of one value is copied.
+ *   Haar (S transform), pairs (a, b) = (x[2i], x[2i+1]): d = a - b, s = b + (d >> 1); an odd
+ *   last sample joins the low band unchanged. Any w, h >= 1 (h = 1 transforms the row only).
+ *   5/3 lifting: d[i] = x[2i+1] - ((x[2i] + x[2i+2]) >> 1), s[i] = x[2i] + ((d[i-1] + d[i] + 2) >> 2),
+ *   with symmetric extension (x[n] = x[n-2], d[-1] = d[0], d[n/2] = d[n/2 - 1] for odd n); h >= 2.
+ * >> is the arithmetic shift (rounding toward minus infinity). Each inverse undoes its forward
+ * exactly: always for Haar (its u8 output holds every pixel of a forward transform), and for
+ * 5/3 whenever no coefficient saturates (true for inputs within -4096..4095).
+ * The Transpose forms write the plain result transposed, a destination row holding h elements:
+ * DWT...Transpose(x) = DWT(x)^T and IDWT...Transpose(C) = IDWT(C^T), where C (src) has w
+ * columns and h rows, so dst has w rows of h elements; each inverse undoes its own forward when
+ * called with the forward's w and h swapped. Strides are passed on (0: packed). Harr and Haar
+ * name the same operations. Working memory is 8 w h + 4 max(w, h) bytes of heap; when it cannot
+ * be had the call writes one plain line and leaves dst untouched. */
+HBX_API void hbxDWTHaaru8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                          uint32_t dstStride);
+HBX_API void hbxIDWTHaars16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                            uint32_t dstStride);
+HBX_API void hbxDWTHaarTransposeu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                                   uint32_t dstStride);
+HBX_API void hbxDWTHarrTransposeu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                                   uint32_t dstStride);
+HBX_API void hbxIDWTHaarTransposes16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                     uint32_t dstStride);
+HBX_API void hbxIDWTHarrTransposes16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                     uint32_t dstStride);
+HBX_API void hbxDWT53Tabs16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                            uint32_t dstStride);
+HBX_API void hbxIDWT53Tabs16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                             uint32_t dstStride);
+HBX_API void hbxDWT53TabTransposes16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                                     uint32_t dstStride);
+HBX_API void hbxIDWT53TabTransposes16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst,
+                                      uint32_t dstStride);
+
+/* ---- Cosine transform --------------------------------------------------------------------
+ * hbxDCTu8: the orthonormal DCT-II of each 8x8 block of (p - 128), F(u, v) = a(u) a(v) sum over
+ * i, j of (p(i, j) - 128) cos((2i + 1) u pi / 16) cos((2j + 1) v pi / 16), a(0) = sqrt(1/8),
+ * a(k) = sqrt(2/8); coefficients in the block's place, rounded to nearest (ties to even) and
+ * saturated to int16. Blocks start at multiples of 8; the edge blocks of a w or h that is not
+ * one are narrower or shorter, and take the DCT of their own size (n points, a(0) = sqrt(1/n),
+ * a(k) = sqrt(2/n)), so every element is written. hbxIDCTs16 inverts it block by block and
+ * writes the rounded result + 128 saturated to 0..255; IDCT(DCT(x)) is within 1 of x. The sums
+ * run in float in a fixed order, so every level gives the same integers. Strides (0: packed,
+ * w for u8 and 2w for s16) are passed on. The vector level takes 32 w bytes of heap; when it
+ * cannot, it writes one plain line and leaves dst untouched. */
+HBX_API void hbxDCTu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, int16_t* dst, uint32_t dstStride);
+HBX_API void hbxIDCTs16(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                        uint32_t dstStride);
+
+/* ---- Fourier transform -------------------------------------------------------------------
+ * hbxFFTu8: the unscaled 2-D DFT X(u, v) = sum over x, y of p(x, y) exp(-2 pi i (u x / w + v y / h))
+ * of an 8-bit image, w and h powers of two. Row v of dst holds X(0, v) .. X(w - 1, v) as
+ * (re, im) float pairs, 8w bytes (dstStride 0: 8w; srcStride 0: w). Radix 2, columns first,
+ * then rows. hbxIFFTf32 inverts it: its w counts floats, so a row holds w / 2 complex values
+ * and the inverse of a w-pixel hbxFFTu8 is called with 2w (srcStride 0: 4w). It writes h rows
+ * of w / 2 bytes (dstStride 0: w / 2), each the real part divided by (w / 2) h, rounded to
+ * nearest (ties to even) and saturated to 0..255 (NaN: 0); w = 1 writes nothing, src is never
+ * written. Every level gives identical floats and bytes (same butterflies, no fused
+ * multiply-add). Working memory comes from the heap; when it cannot be had, the call writes
+ * one plain line and returns HBX_BAD_ARGUMENT without writing dst. */
+HBX_API hbxStatus hbxFFTu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dst,
+                           uint32_t dstStride);
+HBX_API hbxStatus hbxIFFTf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                             uint32_t dstStride);
+
+/* ---- Local binary patterns ---------------------------------------------------------------
+ * hbxGLBPu8: the circular pattern of `neighbors` (1..8) samples at `radius` around each pixel
+ * at least radius from every edge. Neighbour k is sampled at (r cos(2 pi k / n), -r sin(2 pi k / n))
+ * from the centre, bilinear from the four pixels around that point with 8-bit fractions (the
+ * weights are products of (256 - f) and f, 65536 in all); bit k of the code is set when the
+ * sample is at least the centre. Row y of dst holds the codes of the centres (radius + x,
+ * radius + y): h - 2 radius rows of w - 2 radius bytes (dstStride 0: w - 2 radius, computed in
+ * unsigned 32 bits, as is the test of a given dstStride). When 2 radius >= w or >= h (taken in
+ * 64 bits) the call returns HBX_BAD_ARGUMENT and writes nothing. Integer results, identical
+ * at every level. */
+HBX_API hbxStatus hbxGLBPu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t radius,
+                            uint32_t neighbors, uint8_t* dst, uint32_t dstStride);
+
+/* ---- Local box normalisation -------------------------------------------------------------
+ * Each value v becomes z = (v - m) / max(s, floor), where m and s are the mean and standard
+ * deviation (sqrt(max(E[x^2] - m^2, 0))) of the patchW x patchH box around it. The box spans
+ * [x - patchW/2, x + patchW - 1 - patchW/2] (so an even size reaches one further left and up)
+ * and is clamped to the image: only pixels inside count. floor = p7 / 65536 (16.16 fixed
+ * point); p7 = 0 gives 1 for the u8 form and 1/1024 for the f32 form, so a flat box never
+ * divides by zero. The box sums run in float: column sums (rows ascending; 32-bit integer for
+ * u8) summed over the box's columns ascending, then m = s1 / n, E[x^2] = s2 / n; so every level
+ * gives the same floats, and the u8 form writes round(128 + 32 z) (ties to even) saturated to
+ * 0..255. The u8 form answers HBX_BAD_ARGUMENT when both h and patchH exceed 33025 (its 32-bit
+ * column sums would overflow). Strides 0: packed (w; 4w). The vector level takes 20 w bytes of
+ * heap; when it cannot, it writes one plain line and returns HBX_BAD_ARGUMENT untouched. */
+HBX_API hbxStatus hbxNormalizeLocalBoxu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t patchW,
+                                         uint32_t patchH, uint32_t p7, uint8_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxNormalizeLocalBoxf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t patchW,
+                                          uint32_t patchH, uint32_t p7, float* dst, uint32_t dstStride);
+
+/* ---- Edge weighting ----------------------------------------------------------------------
+ * hbxEdgeWeightings16 reweights a signed 16-bit edge map in place, value by value, keeping the
+ * sign: with a = |v|, the result is 0 when a < p5 (weak edges dropped); otherwise
+ * min((a * g) >> 8, limit), where g = p7 when a >= p6 (strong edges) and p8 between (gains in
+ * 1/256: 256 keeps the value), and limit = p9, 0 meaning 32767. p5 and p6 above 32769, p7 and
+ * p8 above 65535 and p9 above 32767 count as those values. The stride is passed on (0: 2w). */
+HBX_API void hbxEdgeWeightings16(int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t p5, uint32_t p6,
+                                 uint32_t p7, uint32_t p8, uint32_t p9);
+
 #ifdef __cplusplus
 }
 #endif
