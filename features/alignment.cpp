@@ -86,7 +86,8 @@ void Se2RowV(float c, float s, float cx, float dy, size_t x0, size_t n, align::S
     hn::StoreU(sd, d, r->sd0 + i);
   }
   for (; i < n; ++i) r->sd0[i] = align::se2Rotation(c, s, cx, dy, x0 + i, r->gx[i], r->gy[i]);
-  // The sums in double lanes.
+  // The sums in double lanes (in order where there are none: 32-bit ARM NEON).
+#if HWY_HAVE_FLOAT64
   const hn::ScalableTag<double> dd;
   const hn::Rebind<float, decltype(dd)> df;
   const size_t Ld = hn::Lanes(dd);
@@ -102,6 +103,10 @@ void Se2RowV(float c, float s, float cx, float dy, size_t x0, size_t n, align::S
   auto total = [&](auto v) { return hn::GetLane(hn::SumOfLanes(dd, v)); };
   double t[10] = {total(h0), total(h1), total(h2), total(h3), total(h4),
                   total(h5), total(b0), total(b1), total(b2), total(ee)};
+#else
+  size_t k = 0;
+  double t[10] = {};
+#endif
   for (; k < n; ++k) {
     const double a = r->sd0[k], gx = r->gx[k], gy = r->gy[k], e = r->e[k];
     const double v[10] = {a * a, a * gx, a * gy, gx * gx, gx * gy, gy * gy, a * e, gx * e, gy * e, e * e};
@@ -143,6 +148,15 @@ void IcpRowV(const float* K, const float* P, const int16_t* depth, float y, size
 }
 
 void IcpFlushV(const align::IcpBatch* b, align::IcpSums* s) {
+#if !HWY_HAVE_FLOAT64
+  // No double lanes (32-bit ARM NEON): the same sums, lane by lane.
+  for (size_t l = 0; l < align::kLanes; ++l) {
+    const double r = b->r[l];
+    for (int e = 0; e < 21; ++e) s->a[e][l] += b->j[align::kRowOf[e]][l] * b->j[align::kColOf[e]][l];
+    for (int a = 0; a < 6; ++a) s->g[a][l] += b->j[a][l] * r;
+    s->ss[l] += r * r;
+  }
+#else
   const hn::CappedTag<double, align::kLanes> d;
   const size_t L = hn::Lanes(d);
   for (size_t l = 0; l < align::kLanes; l += L) {
@@ -155,6 +169,7 @@ void IcpFlushV(const align::IcpBatch* b, align::IcpSums* s) {
       hn::StoreU(hn::Add(hn::LoadU(d, s->g[a] + l), hn::Mul(hn::LoadU(d, b->j[a] + l), r)), d, s->g[a] + l);
     hn::StoreU(hn::Add(hn::LoadU(d, s->ss + l), hn::Mul(r, r)), d, s->ss + l);
   }
+#endif
 }
 
 }  // namespace HWY_NAMESPACE

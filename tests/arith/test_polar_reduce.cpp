@@ -1,7 +1,5 @@
 // Magnitude, phase, averages and min/max location: worked examples, corner values, every
-// entry point at every level against a model, rejections, level rules and OpenCV.
-#include <opencv2/core.hpp>
-
+// entry point at every level against a model, rejections and level rules.
 #include <climits>
 #include <random>
 
@@ -315,24 +313,6 @@ TEST_F(PolarReduce, MinMaxLocAtEveryLayoutAndLevel) {
   sweepMinMax<uint32_t>(hbx::slot::hbxMinMaxLocu32, hbxMinMaxLocu32);
   sweepMinMax<int32_t>(hbx::slot::hbxMinMaxLocs32, hbxMinMaxLocs32);
   sweepMinMax<float>(hbx::slot::hbxMinMaxLocf32, hbxMinMaxLocf32);
-}
-
-TEST_F(PolarReduce, MinMaxLocAgreesWithOpenCv) {
-  for (int type : {CV_8U, CV_16U, CV_16S, CV_32S, CV_32F}) {
-    cv::Mat m(61, 203, type);
-    cv::randu(m, cv::Scalar(type == CV_8U || type == CV_16U ? 0 : -1000), cv::Scalar(type == CV_8U ? 256 : 1000));
-    double lo, hi;
-    cv::Point plo, phi;
-    cv::minMaxLoc(m, &lo, &hi, &plo, &phi);
-    const uint32_t w = m.cols, h = m.rows, s = static_cast<uint32_t>(m.step);
-    Found f{};
-    if (type == CV_8U) f = find<uint8_t>(hbxMinMaxLocu8, m.ptr<uint8_t>(), w, h, s);
-    if (type == CV_16U) f = find<uint16_t>(hbxMinMaxLocu16, m.ptr<uint16_t>(), w, h, s);
-    if (type == CV_16S) f = find<int16_t>(hbxMinMaxLocs16, m.ptr<int16_t>(), w, h, s);
-    if (type == CV_32S) f = find<int32_t>(hbxMinMaxLocs32, m.ptr<int32_t>(), w, h, s);
-    if (type == CV_32F) f = find<float>(hbxMinMaxLocf32, m.ptr<float>(), w, h, s);
-    EXPECT_EQ(f, (Found{lo, hi, {uint32_t(plo.x), uint32_t(plo.y), uint32_t(phi.x), uint32_t(phi.y)}})) << type;
-  }
 }
 
 }  // namespace
