@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/float_lanes-inl.h"
+
 #ifndef HBX_FEATURES_ALIGNMENT_ONCE_
 #define HBX_FEATURES_ALIGNMENT_ONCE_  // this file is read once per vector target
 namespace hbx::align {
@@ -130,8 +132,8 @@ void IcpRowV(const float* K, const float* P, const int16_t* depth, float y, size
   size_t i = 0;
   for (; i + L <= n; i += L) {
     const auto z = hn::Mul(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, depth + x0 + i))), scale);
-    const auto px = hn::Div(hn::Mul(hn::Sub(hn::Iota(d, static_cast<float>(x0 + i)), cx), z), fx);
-    const auto py = hn::Div(hn::Mul(py0, z), fy);
+    const auto px = DivExact(hn::Mul(hn::Sub(hn::Iota(d, static_cast<float>(x0 + i)), cx), z), fx);
+    const auto py = DivExact(hn::Mul(py0, z), fy);
     auto row = [&](int k) {
       return hn::Add(hn::Add(hn::Add(hn::Mul(hn::Set(d, P[k * 4]), px), hn::Mul(hn::Set(d, P[k * 4 + 1]), py)),
                              hn::Mul(hn::Set(d, P[k * 4 + 2]), z)),
@@ -141,8 +143,8 @@ void IcpRowV(const float* K, const float* P, const int16_t* depth, float y, size
     hn::StoreU(qx, d, r->qx + i);
     hn::StoreU(qy, d, r->qy + i);
     hn::StoreU(qz, d, r->qz + i);
-    hn::StoreU(hn::Add(hn::Add(hn::Mul(fx, hn::Div(qx, qz)), cx), half), d, r->u + i);
-    hn::StoreU(hn::Add(hn::Add(hn::Mul(fy, hn::Div(qy, qz)), cy), half), d, r->v + i);
+    hn::StoreU(hn::Add(hn::Add(hn::Mul(fx, DivExact(qx, qz)), cx), half), d, r->u + i);
+    hn::StoreU(hn::Add(hn::Add(hn::Mul(fy, DivExact(qy, qz)), cy), half), d, r->v + i);
   }
   for (; i < n; ++i) align::icpPoint(K, P, depth, y, x0 + i, r, i);
 }

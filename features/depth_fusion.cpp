@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "hobixopt.h"
+#include "runtime/float_lanes-inl.h"
 
 #ifndef HBX_FEATURES_DEPTH_FUSION_ONCE_
 #define HBX_FEATURES_DEPTH_FUSION_ONCE_  // this file is read once per vector target
@@ -110,8 +111,8 @@ void ProjectRowV(const float* c, float x0, float py, float pz, fusion::RowProjec
                      hn::Set(d, P[r * 4 + 3]));
     };
     const auto qx = row(0), qy = row(1), qz = row(2);
-    const auto u = hn::Add(hn::Set(d, c[fusion::kCx]), hn::Mul(hn::Set(d, c[fusion::kFx]), hn::Div(qx, qz)));
-    const auto v = hn::Add(hn::Set(d, c[fusion::kCy]), hn::Mul(hn::Set(d, c[fusion::kFy]), hn::Div(qy, qz)));
+    const auto u = hn::Add(hn::Set(d, c[fusion::kCx]), hn::Mul(hn::Set(d, c[fusion::kFx]), DivExact(qx, qz)));
+    const auto v = hn::Add(hn::Set(d, c[fusion::kCy]), hn::Mul(hn::Set(d, c[fusion::kFy]), DivExact(qy, qz)));
     hn::StoreU(hn::Add(u, half), d, out->u + i);
     hn::StoreU(hn::Add(v, half), d, out->v + i);
     hn::StoreU(qz, d, out->z + i);
@@ -141,7 +142,7 @@ void FuseRowV(const fusion::Frame& f, float x0, float py, float pz, int16_t* cel
     const auto depth = hn::Load(di, dv + i);
     const auto sdf = hn::Sub(hn::Mul(hn::ConvertTo(d, depth), scale), hn::LoadU(d, p.z + i));
     const auto valid = hn::And(hn::RebindMask(d, hn::Gt(depth, hn::Zero(di))), hn::Ge(sdf, hn::Neg(mu)));
-    const auto t = hn::Min(hn::Div(sdf, mu), one);
+    const auto t = hn::Min(DivExact(sdf, mu), one);
     const auto tq = hn::ConvertTo(
         di, hn::IfThenElseZero(valid, hn::Floor(hn::Add(hn::Mul(t, hn::Set(d, 32767.0f)), hn::Set(d, 0.5f)))));
     const auto w = hn::Min(hn::Max(hn::Load(di, W + i), hn::Zero(di)), wMax);

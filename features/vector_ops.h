@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "features/lens_model.h"
+#include "runtime/float_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -56,7 +57,7 @@ struct VecOps {
     const size_t L = hn::Lanes(d);
     const auto vv = hn::Set(d, v);
     size_t k = 0;
-    for (; k + L <= n; k += L) hn::StoreU(hn::Div(hn::LoadU(d, y + k), vv), d, y + k);
+    for (; k + L <= n; k += L) hn::StoreU(DivExact(hn::LoadU(d, y + k), vv), d, y + k);
     for (; k < n; ++k) y[k] /= v;
   }
   static void gram(const float* p, const float* q, size_t n, double* pp, double* qq, double* pq) {

@@ -20,17 +20,17 @@ namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// a / b, correctly rounded.
-template <class D>
-HWY_INLINE hn::Vec<D> DivExact(D d, hn::Vec<D> a, hn::Vec<D> b) {
+// a / b for float lanes, correctly rounded.
+template <class V>
+HWY_INLINE V DivExact(V a, V b) {
 #if HWY_ARCH_ARM_V7
+  const hn::DFromV<V> d;
   HWY_ALIGN float x[HWY_MAX_BYTES / sizeof(float)], y[HWY_MAX_BYTES / sizeof(float)];
   hn::Store(a, d, x);
   hn::Store(b, d, y);
   for (size_t i = 0; i < hn::Lanes(d); ++i) x[i] /= y[i];  // VFP divides exactly
   return hn::Load(d, x);
 #else
-  (void)d;
   return hn::Div(a, b);
 #endif
 }
