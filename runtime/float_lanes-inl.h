@@ -11,6 +11,7 @@
 
 #include <hwy/highway.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -56,6 +57,30 @@ HWY_INLINE hn::Vec<D> ByLane(D d, const One& one, std::index_sequence<I...>, V..
 }
 }  // namespace detail
 #endif
+
+// True when a float lane of v is subnormal and the lanes flush it (ARMv7 only).
+template <class V>
+HWY_INLINE bool FlushedSubnormal(V v) {
+#if HWY_ARCH_ARM_V7
+  const hn::DFromV<V> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  const auto m = detail::MagnitudeBits(d, v);
+  return !hn::AllFalse(di, hn::And(hn::Lt(hn::Zero(di), m), hn::Lt(m, hn::Set(di, 0x00800000))));
+#else
+  (void)v;
+  return false;
+#endif
+}
+// True when lanes compare x as something else than it is: zero or subnormal on ARMv7, where
+// subnormal lanes compare as zero.
+inline bool FlushesToZero(float x) {
+#if HWY_ARCH_ARM_V7
+  return std::fabs(x) < 1.17549435e-38f;
+#else
+  (void)x;
+  return false;
+#endif
+}
 
 // Stores r = op(inputs...) lane by lane at out (unaligned). Where a lane may have met a
 // subnormal or a NaN on the way (an input or the result is neither zero nor normal, or the

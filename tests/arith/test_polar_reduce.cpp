@@ -279,11 +279,12 @@ TEST_F(PolarReduce, MinMaxLocRejections) {
   EXPECT_EQ(hbxMinMaxLocu16(p.as<uint16_t>(), 4097, 1, 0, &l16, &h16, &x0, &y0, &x1, &y1), HBX_OK);
 }
 
-// Random data, data with many ties and extremes placed last, at every layout and level.
+// Random data, data with many ties and extremes placed last, at every layout and level; for
+// floats also subnormals only (vector units that flush them would see ties).
 template <class T>
 void sweepMinMax(hbx::SlotRef slot, MinMaxFn<T> fn) {
   for (const Layout& l : hbxtest::standardLayouts())
-    for (int pattern = 0; pattern < 3; ++pattern) {
+    for (int pattern = 0; pattern < (std::is_floating_point_v<T> ? 4 : 3); ++pattern) {
       Image img(l, l.width * sizeof(T), l.height, sizeof(T));
       img.plane.fillRandom(21 + pattern);
       for (uint32_t y = 0; y < l.height; ++y)
@@ -291,6 +292,12 @@ void sweepMinMax(hbx::SlotRef slot, MinMaxFn<T> fn) {
           T v = get<T>(img.row(y), x);
           if constexpr (std::is_floating_point_v<T>) {
             if (std::isnan(v) && (pattern != 2 || (x == 0 && y == 0))) v = static_cast<T>(x) - static_cast<T>(y);
+            if (pattern == 3) {
+              uint32_t bits;
+              std::memcpy(&bits, &v, 4);
+              bits &= 0x807FFFFFu;  // sign and mantissa: subnormal or zero
+              std::memcpy(&v, &bits, 4);
+            }
           }
           if (pattern == 1) v = static_cast<T>(static_cast<int>(v) % 3);
           if (pattern == 2 && y + 1 == l.height && x + 1 == l.width) v = std::numeric_limits<T>::lowest();
