@@ -40,63 +40,66 @@ void MulS16Rows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const i
   });
 }
 
-// u8 x u8 products (exact in 16 bits) scaled in u16 lanes, two vectors per step of d8 bytes:
-// put(lo, hi, o, flag) stores them, with `flag` fixed for the call (std::true_type or false).
-template <class D, class Put, class One>
-HWY_INLINE void scaledU16Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const uint8_t* s2, uint32_t st2,
-                              D* d, uint32_t sd, const arith::Scale& k, bool flag, const Put& put, const One& one) {
+// The scaled u8 x u8 products of the 8-bit multiplies, d8 bytes per step. In u16 lanes when
+// they hold the whole scaled value or `flag` (the policy that needs it) is off:
+// put16(lo, hi, o, flagTag) stores the two vectors, with flagTag std::true_type or
+// std::false_type after `flag`. Otherwise as four u32 vectors: put32(products, o).
+template <class D, class Put16, class Put32, class One>
+HWY_INLINE void scaledU8Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const uint8_t* s2, uint32_t st2,
+                             D* d, uint32_t sd, const arith::Scale& k, bool flag, const Put16& put16,
+                             const Put32& put32, const One& one) {
   const hn::ScalableTag<uint8_t> d8;
   const hn::Repartition<uint16_t, decltype(d8)> du16;
   const VScale16 k16(du16, k);
+  if (!k16.exact && flag) {
+    const VScale vk(hn::Repartition<uint32_t, decltype(d8)>(), k);
+    return mapRows(s1, st1, s2, st2, d, sd, w, h,
+                   ElementOp{hn::Lanes(d8),
+                             [&](const uint8_t* a, const uint8_t* b, D* o) HWY_ATTR {
+                               put32(ScaledProductsU8(d8, hn::LoadU(d8, a), hn::LoadU(d8, b), vk), o);
+                             },
+                             one});
+  }
+  // k16 by value: through a reference, its 16-bit mask would be reloaded after every store of
+  // 16-bit results (they may alias it).
   withFlag(flag, [&](auto flagTag) HWY_ATTR {
     mapRows(s1, st1, s2, st2, d, sd, w, h,
             ElementOp{hn::Lanes(d8),
-                      [&](const uint8_t* a, const uint8_t* b, D* o) HWY_ATTR {
+                      [&, k16](const uint8_t* a, const uint8_t* b, D* o) HWY_ATTR {
                         const auto va = hn::LoadU(d8, a), vb = hn::LoadU(d8, b);
-                        put(k16(hn::Mul(widenLo(du16, va), widenLo(du16, vb))), k16(hn::Mul(widenHi(du16, va), widenHi(du16, vb))),
-                            o, flagTag);
+                        put16(k16(hn::Mul(widenLo(du16, va), widenLo(du16, vb))), k16(hn::Mul(widenHi(du16, va), widenHi(du16, vb))),
+                              o, flagTag);
                       },
                       one});
   });
 }
 
 // The scaled value is stored as its low 16 bits, except that saturation after a left shift
-// needs the whole value: 16-bit lanes unless that value can leave them.
+// needs the whole value (clamped to 32767).
 void MulU8S16Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const uint8_t* s2, uint32_t st2, int16_t* d,
                   uint32_t sd, int32_t scale, bool sat) {
-  const hn::ScalableTag<uint8_t> d8;
-  const hn::Repartition<uint16_t, decltype(d8)> du16;
-  const hn::Repartition<int16_t, decltype(d8)> d16;
-  const hn::Repartition<uint32_t, decltype(d8)> d32;
-  const arith::Scale k = arith::scaleOf(scale);
+  const hn::ScalableTag<int16_t> d16;
+  const hn::Repartition<uint16_t, decltype(d16)> du16;
+  const hn::Repartition<uint32_t, decltype(d16)> d32;
   const size_t n16 = hn::Lanes(d16);
-  auto one = [&](uint8_t a, uint8_t b) { return arith::mulU8S16(a, b, k, sat); };
-  const bool clamp = sat && !k.right;
-  if (VScale16(du16, k).exact || !clamp) {
-    const auto limit = hn::Set(du16, 32767);
-    return scaledU16Rows(s1, w, h, st1, s2, st2, d, sd, k, clamp,
-                         [&](auto lo, auto hi, int16_t* o, auto clampTag) HWY_ATTR {
-                           if (decltype(clampTag)::value) lo = hn::Min(lo, limit), hi = hn::Min(hi, limit);
-                           hn::StoreU(hn::BitCast(d16, lo), d16, o);
-                           hn::StoreU(hn::BitCast(d16, hi), d16, o + n16);
-                         },
-                         one);
-  }
-  const VScale vk(d32, k);
-  const auto limit = hn::Set(d32, 32767u);
-  mapRows(s1, st1, s2, st2, d, sd, w, h,
-          ElementOp{hn::Lanes(d8),
-                    [&](const uint8_t* a, const uint8_t* b, int16_t* o) HWY_ATTR {
-                      const ScaledProductsU8 p(d8, hn::LoadU(d8, a), hn::LoadU(d8, b), vk);
-                      hn::StoreU(hn::BitCast(d16, truncateToU16(du16, hn::Min(p.v[0], limit), hn::Min(p.v[1], limit))), d16, o);
-                      hn::StoreU(hn::BitCast(d16, truncateToU16(du16, hn::Min(p.v[2], limit), hn::Min(p.v[3], limit))), d16,
-                                 o + n16);
-                    },
-                    one});
+  const arith::Scale k = arith::scaleOf(scale);
+  const auto limit = hn::Set(du16, 32767);
+  const auto limit32 = hn::Set(d32, 32767u);
+  scaledU8Rows(
+      s1, w, h, st1, s2, st2, d, sd, k, sat && !k.right,
+      [&](auto lo, auto hi, int16_t* o, auto clampTag) HWY_ATTR {
+        if (decltype(clampTag)::value) lo = hn::Min(lo, limit), hi = hn::Min(hi, limit);
+        hn::StoreU(hn::BitCast(d16, lo), d16, o);
+        hn::StoreU(hn::BitCast(d16, hi), d16, o + n16);
+      },
+      [&](const auto& p, int16_t* o) HWY_ATTR {
+        hn::StoreU(hn::BitCast(d16, truncateToU16(du16, hn::Min(p.v[0], limit32), hn::Min(p.v[1], limit32))), d16, o);
+        hn::StoreU(hn::BitCast(d16, truncateToU16(du16, hn::Min(p.v[2], limit32), hn::Min(p.v[3], limit32))), d16, o + n16);
+      },
+      [&](uint8_t a, uint8_t b) { return arith::mulU8S16(a, b, k, sat); });
 }
 
-// Saturation needs the whole scaled value, wrapping only its low 8 bits: 16-bit lanes unless
-// a saturated left shift can leave them.
+// Saturation needs the whole scaled value, wrapping only its low 8 bits.
 void MulU8Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const uint8_t* s2, uint32_t st2, uint8_t* d,
                uint32_t sd, int32_t scale, bool sat) {
   const hn::ScalableTag<uint8_t> d8;
@@ -104,27 +107,19 @@ void MulU8Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const ui
   const hn::Repartition<int16_t, decltype(d8)> d16;
   const hn::Repartition<uint32_t, decltype(d8)> d32;
   const arith::Scale k = arith::scaleOf(scale);
-  auto one = [&](uint8_t a, uint8_t b) { return arith::mulU8(a, b, k, sat); };
-  if (VScale16(du16, k).exact || !sat) {
-    const auto ff = hn::Set(du16, 255);
-    return scaledU16Rows(s1, w, h, st1, s2, st2, d, sd, k, sat,
-                         [&](auto lo, auto hi, uint8_t* o, auto satTag) HWY_ATTR {
-                           lo = decltype(satTag)::value ? hn::Min(lo, ff) : hn::And(lo, ff);
-                           hi = decltype(satTag)::value ? hn::Min(hi, ff) : hn::And(hi, ff);
-                           hn::StoreU(saturateToU8(d8, hn::BitCast(d16, lo), hn::BitCast(d16, hi)), d8, o);
-                         },
-                         one);
-  }
-  const VScale vk(d32, k);
-  const auto ff = hn::Set(d32, 255u);
-  mapRows(s1, st1, s2, st2, d, sd, w, h,
-          ElementOp{hn::Lanes(d8),
-                    [&](const uint8_t* a, const uint8_t* b, uint8_t* o) HWY_ATTR {
-                      ScaledProductsU8 p(d8, hn::LoadU(d8, a), hn::LoadU(d8, b), vk);
-                      for (auto& v : p.v) v = hn::Min(v, ff);
-                      hn::StoreU(narrowToU8(d8, p.v[0], p.v[1], p.v[2], p.v[3]), d8, o);
-                    },
-                    one});
+  const auto ff = hn::Set(du16, 255);
+  const auto ff32 = hn::Set(d32, 255u);
+  scaledU8Rows(
+      s1, w, h, st1, s2, st2, d, sd, k, sat,
+      [&](auto lo, auto hi, uint8_t* o, auto satTag) HWY_ATTR {
+        lo = decltype(satTag)::value ? hn::Min(lo, ff) : hn::And(lo, ff);
+        hi = decltype(satTag)::value ? hn::Min(hi, ff) : hn::And(hi, ff);
+        hn::StoreU(saturateToU8(d8, hn::BitCast(d16, lo), hn::BitCast(d16, hi)), d8, o);
+      },
+      [&](const auto& p, uint8_t* o) HWY_ATTR {
+        hn::StoreU(narrowToU8(d8, hn::Min(p.v[0], ff32), hn::Min(p.v[1], ff32), hn::Min(p.v[2], ff32), hn::Min(p.v[3], ff32)), d8, o);
+      },
+      [&](uint8_t a, uint8_t b) { return arith::mulU8(a, b, k, sat); });
 }
 
 // wa * a + wb * b per 32-bit lane in one pairwise multiply-add: a in the low and b in the high

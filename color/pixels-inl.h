@@ -86,28 +86,6 @@ HWY_INLINE V8 pairUp(V16 evenLanes, V16 oddLanes) { return hn::BitCast(D8(), hn:
 using D32 = hn::Repartition<uint32_t, D8>;
 using V32 = hn::Vec<D32>;
 
-// Per 16-bit lane k, even * byte 2k + odd * byte 2k + 1 of v modulo 2^16: exact wherever the sum
-// fits in 16 bits, signed or unsigned. As lane v = e + 256 o, v * even - o * (256 even - odd)
-// leaves the pair sum without isolating e.
-struct PairWeights {
-  V16 even, mix;
-  // Weights of lanes 0..3, repeated.
-  HWY_INLINE PairWeights(int16_t e0, int16_t o0, int16_t e1, int16_t o1, int16_t e2, int16_t o2, int16_t e3, int16_t o3) {
-    even = lanes4(e0, e1, e2, e3);
-    mix = lanes4(256 * e0 - o0, 256 * e1 - o1, 256 * e2 - o2, 256 * e3 - o3);
-  }
-  static HWY_INLINE V16 lanes4(int a, int b, int c, int d) {
-    uint64_t w = uint64_t(uint16_t(a)) | uint64_t(uint16_t(b)) << 16 | uint64_t(uint16_t(c)) << 32 |
-                 uint64_t(uint16_t(d)) << 48;
-    asm("" : "+r"(w));  // see weight()
-    return hn::BitCast(D16(), hn::Set(hn::Repartition<uint64_t, D8>(), w));
-  }
-};
-HWY_INLINE V16 pairSums(V8 v, const PairWeights& w) {
-  const V16 v16 = hn::BitCast(D16(), v);
-  return hn::Sub(hn::Mul(v16, w.even), hn::Mul(hn::ShiftRight<8>(v16), w.mix));
-}
-
 // Loads of four RGB888 or RGBA8888 pixels per 16-byte block, for in-block byte shuffles: RGB888
 // moves source words 3b .. 3b + 3 into block b and so reads Lanes(D8) / 4 bytes beyond its
 // 3 / 4 Lanes(D8); loops leave kSlack pixels for them.

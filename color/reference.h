@@ -62,8 +62,8 @@ inline uint8_t crOf(const Channels& c) { return sat8(((128 * c.c2 - 107 * c.c1 -
 // or a luma row and interleaved Cb, Cr pairs), or one per pixel pair taken from its left pixel.
 enum class YccRow : int { Luma, Planar, PlanarPairs, Interleaved, InterleavedPairs };
 
-// One row of n pixels (nothing for n < 1). The pair kinds write chroma for each complete pair
-// and, for an odd n, the luma of the last pixel alone. cb is the interleaved row for the
+// One row of n pixels (nothing for n < 1). The pair kinds write (n + 1) / 2 chroma samples, from
+// the even pixels, so an odd n's last pixel has its own. cb is the interleaved row for the
 // interleaved kinds; cr is then unused.
 template <Fmt F, YccRow K>
 void rgbToYccRow(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
@@ -78,12 +78,12 @@ void rgbToYccRow(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32
       cb[2 * i] = cbOf(c);
       cb[2 * i + 1] = crOf(c);
     } else if constexpr (K == YccRow::PlanarPairs) {
-      if (!(i & 1) && i + 1 < n) {
+      if (!(i & 1)) {
         cb[i / 2] = cbOf(c);
         cr[i / 2] = crOf(c);
       }
     } else if constexpr (K == YccRow::InterleavedPairs) {
-      if (!(i & 1) && i + 1 < n) {
+      if (!(i & 1)) {
         cb[i] = cbOf(c);
         cb[i + 1] = crOf(c);
       }

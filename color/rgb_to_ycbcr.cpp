@@ -11,6 +11,7 @@
 
 #include "color/pixels-inl.h"
 #include "color/reference.h"
+#include "runtime/vector_ops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -46,59 +47,105 @@ HWY_INLINE V16 chroma(V16 a, V16 b, V16 c) {
 HWY_INLINE V16 cb16(V16 c0, V16 c1, V16 c2) { return chroma<85, 43>(c0, c1, c2); }
 HWY_INLINE V16 cr16(V16 c0, V16 c1, V16 c2) { return chroma<107, 21>(c2, c1, c0); }
 
-// ---- RGB888 and RGBA8888: pair sums over pixel words in place of deinterleaving ----
-// One in-block byte shuffle arranges each pixel's bytes so that the two 16-bit lanes of its
-// 32-bit word hold the weighted sums of two byte pairs (pairSums). Gathering the low and the high
-// lanes of two vectors (ConcatEven, ConcatOdd) and adding them gives each result in a 16-bit
-// lane, and the high bytes of two such vectors are the results in pixel order. Luma sums stay
-// below 2^16; chroma sums lie in -32640 .. 32640, and (32896 + s) >> 8 with the reference's
-// saturation is the high byte of sat16(s + 128) with its top bit flipped. Alpha is never read.
-// RGB888 first moves each 12-byte group of four pixels into a block of its own.
+// ---- RGB888 and RGBA8888 where the byte multiply-add is one instruction ----
+// One in-block byte shuffle arranges each block of four pixels into byte pairs, and the byte
+// multiply-add (MulAddBytePairs) weighs and sums each pair into a 16-bit lane. Every result is the
+// sum of two such lanes, part A in the low half of the block and part B in the high half, so
+// interleaving the halves of two vectors block by block and adding gives the results of a block
+// of each in one block. No pair sum leaves int16: luma takes c0 c1 | c2 c1 by 29 99 | 77 51, Cb
+// c0 c1 | c2 c0 by 64 -85 | -43 64 and Cr c2 c1 | c0 c2 by 64 -107 | -21 64. Luma sums stay below
+// 2^16; chroma sums lie in -32640 .. 32640, and (32896 + s) >> 8 with the reference's saturation
+// is the high byte of sat16(s + 128) with its top bit flipped. The high bytes of four vectors'
+// results are then put in pixel order with one byte shuffle per block and one 32-bit lane
+// permutation (none for single-block vectors). Alpha is never read. RGB888 first moves each
+// 12-byte group of four pixels into a block of its own. (Where the multiply-add takes several
+// instructions, as on NEON, deinterleaving loads and the channel loop below do better.)
+using DS8 = hn::RebindToSigned<D8>;
+using VS8 = hn::Vec<DS8>;
+using D64 = hn::Repartition<uint64_t, D8>;
+constexpr bool kOneBlock = hn::MaxLanes(D8()) <= 16;
+
 template <Fmt F>
 struct WordKernel {
-  static constexpr int B = color::bytesOf(F);
-  V8 lumaShuffle, chromaShuffle[2];  // chroma of the left, right pixels
-  // Luma: c0 c1 | c2 c1 of each pixel by 29 99 | 77 51. Cb: c0 c1 | c2 c0 by 64 -85 | -43 64,
-  // Cr: c2 c1 | c0 c2 by 64 -107 | -21 64.
-  PairWeights lumaWeights{29, 99, 77, 51, 29, 99, 77, 51}, chromaWeights{64, -85, -43, 64, 64, -107, -21, 64};
+  static constexpr uint8_t B = color::bytesOf(F);
+  V8 lumaShuffle, chromaShuffle[2];  // chroma of the even, odd pixels of each block
+  VS8 lumaWeights, chromaWeights;
+  V8 evensFirst;  // the even bytes of each block, then the odd ones
+  decltype(hn::SetTableIndices(D32(), static_cast<const int32_t*>(nullptr))) blockOrder;
+  decltype(hn::SetTableIndices(D64(), static_cast<const int64_t*>(nullptr))) halvesOrder;
   PixelBlocks<F> blocks;
   HWY_INLINE WordKernel() {
-    alignas(16) static constexpr uint8_t kLuma[16] = {0,         1,         2,         1,         B,         B + 1,
-                                                      B + 2,     B + 1,     2 * B,     2 * B + 1, 2 * B + 2, 2 * B + 1,
-                                                      3 * B,     3 * B + 1, 3 * B + 2, 3 * B + 1};
-    // Cb, Cr of the left pixel of each pair.
-    alignas(16) static constexpr uint8_t kPair[16] = {0, 1, 2, 0, 2, 1, 0, 2, 2 * B, 2 * B + 1, 2 * B + 2, 2 * B,
-                                                      2 * B + 2, 2 * B + 1, 2 * B, 2 * B + 2};
+    alignas(16) static constexpr uint8_t kLuma[16] = {0, 1, B, B + 1, 2 * B, 2 * B + 1, 3 * B, 3 * B + 1,
+                                                      2, 1, B + 2, B + 1, 2 * B + 2, 2 * B + 1, 3 * B + 2, 3 * B + 1};
+    alignas(16) static constexpr int8_t kLumaW[16] = {29, 99, 29, 99, 29, 99, 29, 99, 77, 51, 77, 51, 77, 51, 77, 51};
+    // Cb and Cr part A of pixels 0 and 2, then their parts B.
+    alignas(16) static constexpr uint8_t kChroma[16] = {0, 1, 2, 1, 2 * B, 2 * B + 1, 2 * B + 2, 2 * B + 1,
+                                                        2, 0, 0, 2, 2 * B + 2, 2 * B, 2 * B, 2 * B + 2};
+    alignas(16) static constexpr int8_t kChromaW[16] = {64, -85, 64, -107, 64, -85, 64, -107,
+                                                        -43, 64, -21, 64, -43, 64, -21, 64};
+    alignas(16) static constexpr uint8_t kEvensFirst[16] = {0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15};
     const D8 d;
     lumaShuffle = hn::LoadDup128(d, kLuma);
-    chromaShuffle[0] = hn::LoadDup128(d, kPair);
+    chromaShuffle[0] = hn::LoadDup128(d, kChroma);
     chromaShuffle[1] = hn::Add(chromaShuffle[0], hn::Set(d, B));
+    lumaWeights = hn::LoadDup128(DS8(), kLumaW);
+    chromaWeights = hn::LoadDup128(DS8(), kChromaW);
+    evensFirst = hn::LoadDup128(d, kEvensFirst);
+    // Output word g holds vector g / nb's block g % nb.
+    alignas(64) int32_t idx[hn::MaxLanes(D32())];
+    const size_t nb = hn::Lanes(d) / 16;
+    for (size_t g = 0; g < hn::Lanes(D32()); ++g) idx[g] = static_cast<int32_t>(4 * (g % nb) + g / nb);
+    blockOrder = hn::SetTableIndices(D32(), idx);
+    // The low halves of all blocks, then the high halves.
+    alignas(64) int64_t halves[hn::MaxLanes(D64())];
+    const size_t n64 = hn::Lanes(D64());
+    for (size_t i = 0; i < n64; ++i) halves[i] = static_cast<int64_t>(i < n64 / 2 ? 2 * i : 2 * (i - n64 / 2) + 1);
+    halvesOrder = hn::SetTableIndices(D64(), halves);
+  }
+  // Cb, Cr pairs into all Cb (lower half) and all Cr (upper half).
+  HWY_INLINE V8 split(V8 pairs) const {
+    const V8 grouped = hn::TableLookupBytes(pairs, evensFirst);
+    if constexpr (kOneBlock) return grouped;
+    return hn::BitCast(D8(), hn::TableLookupLanes(hn::BitCast(D64(), grouped), halvesOrder));
   }
 };
 
-// Sums of both lanes of the words of two vectors of pair sums, in order.
-HWY_INLINE V16 wordSums(V8 px0, V8 px1, V8 shuffle, const PairWeights& w) {
-  const D16 d;
-  const V16 s0 = pairSums(hn::TableLookupBytes(px0, shuffle), w), s1 = pairSums(hn::TableLookupBytes(px1, shuffle), w);
-  return hn::Add(hn::ConcatEven(d, s1, s0), hn::ConcatOdd(d, s1, s0));
+// Parts A plus parts B of two vectors' pixels: per block, four results of px0's block, then four
+// of px1's.
+HWY_INLINE V16 blockSums(V8 px0, V8 px1, V8 shuffle, VS8 w) {
+  const D64 d64;
+  const auto s0 = hn::BitCast(d64, MulAddBytePairs(hn::TableLookupBytes(px0, shuffle), w));
+  const auto s1 = hn::BitCast(d64, MulAddBytePairs(hn::TableLookupBytes(px1, shuffle), w));
+  return hn::Add(hn::BitCast(D16(), hn::InterleaveLower(d64, s0, s1)),
+                 hn::BitCast(D16(), hn::InterleaveUpper(d64, s0, s1)));
+}
+
+// The high bytes of blockSums of vectors 0, 1 (lo) and 2, 3 (hi), in pixel order: byte 2l + s of
+// a mixed block holds result l % 4 of vector 2s + l / 4.
+template <class Kernel>
+HWY_INLINE V8 highBytes(const Kernel& k, V16 lo, V16 hi) {
+  const V8 mixed = hn::OddEven(hn::BitCast(D8(), hi), hn::BitCast(D8(), hn::ShiftRight<8>(lo)));
+  const V8 grouped = hn::TableLookupBytes(mixed, k.evensFirst);
+  if constexpr (kOneBlock) return grouped;
+  return hn::BitCast(D8(), hn::TableLookupLanes(hn::BitCast(D32(), grouped), k.blockOrder));
 }
 
 // 29 c0 + 150 c1 + 77 c2 + 128 >> 8 per pixel.
 template <class Kernel>
 HWY_INLINE V8 lumaBytes(const Kernel& k, V8 p0, V8 p1, V8 p2, V8 p3) {
   const D16 d;
-  const V16 lo = hn::Add(wordSums(p0, p1, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
-  const V16 hi = hn::Add(wordSums(p2, p3, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
-  return hn::ConcatOdd(D8(), hn::BitCast(D8(), hi), hn::BitCast(D8(), lo));
+  const V16 lo = hn::Add(blockSums(p0, p1, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
+  const V16 hi = hn::Add(blockSums(p2, p3, k.lumaShuffle, k.lumaWeights), hn::Set(d, 128));
+  return highBytes(k, lo, hi);
 }
 // Cb, Cr alternating (see chroma()).
 template <class Kernel>
 HWY_INLINE V8 chromaBytes(const Kernel& k, V8 p0, V8 p1, V8 p2, V8 p3, V8 shuffle) {
   const DI16 di;
   const VI16 bias = hn::Set(di, 128);
-  const VI16 lo = hn::SaturatedAdd(hn::BitCast(di, wordSums(p0, p1, shuffle, k.chromaWeights)), bias);
-  const VI16 hi = hn::SaturatedAdd(hn::BitCast(di, wordSums(p2, p3, shuffle, k.chromaWeights)), bias);
-  return hn::Xor(hn::ConcatOdd(D8(), hn::BitCast(D8(), hi), hn::BitCast(D8(), lo)), hn::Set(D8(), 0x80));
+  const VI16 lo = hn::SaturatedAdd(hn::BitCast(di, blockSums(p0, p1, shuffle, k.chromaWeights)), bias);
+  const VI16 hi = hn::SaturatedAdd(hn::BitCast(di, blockSums(p2, p3, shuffle, k.chromaWeights)), bias);
+  return hn::Xor(highBytes(k, hn::BitCast(D16(), lo), hn::BitCast(D16(), hi)), hn::Set(D8(), 0x80));
 }
 
 // The RGB888 and RGBA8888 main loop over Lanes(D8) pixels per step; returns where the tail
@@ -123,9 +170,10 @@ int32_t wordRows(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32
     if constexpr (K == YccRow::InterleavedPairs) {
       hn::StoreU(hn::BitCast(d, left), d, cb + x);
     } else if constexpr (K == YccRow::PlanarPairs) {
-      const hn::Rebind<uint8_t, D16> dh;
-      hn::StoreU(hn::DemoteTo(dh, hn::BitCast(DI16(), hn::And(left, lowByte))), dh, cb + x / 2);
-      hn::StoreU(hn::DemoteTo(dh, hn::BitCast(DI16(), hn::ShiftRight<8>(left))), dh, cr + x / 2);
+      const hn::Half<D8> dh;
+      const V8 planes = k.split(hn::BitCast(d, left));
+      hn::StoreU(hn::LowerHalf(dh, planes), dh, cb + x / 2);
+      hn::StoreU(hn::UpperHalf(dh, planes), dh, cr + x / 2);
     } else {
       const V16 right = pairChroma(k.chromaShuffle[1]);
       if constexpr (K == YccRow::Planar) {
@@ -181,7 +229,7 @@ int32_t from(int32_t x, Rows rows, const uint8_t* src, uint8_t* y, uint8_t* cb, 
 template <Fmt F, YccRow K>
 void Row(const uint8_t* src, uint8_t* y, uint8_t* cb, uint8_t* cr, int32_t n) {
   int32_t x = 0;
-  if constexpr (F != Fmt::Rgb565) x = wordRows<F, K>(src, y, cb, cr, n);
+  if constexpr (F != Fmt::Rgb565 && kNativeBytePairMulAdd) x = wordRows<F, K>(src, y, cb, cr, n);
   // The channel loop also takes the last full vector the RGB888 word loop leaves for its slack.
   x = from<F, K>(x, &channelRows<F, K>, src, y, cb, cr, n);
   from<F, K>(x, [](const uint8_t* s, uint8_t* yy, uint8_t* b, uint8_t* r, int32_t m) {
@@ -237,7 +285,7 @@ void toPlanar(Fmt f, Sampling s, PlanarKernel const* rowKernel, LumaKernel const
               uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY, uint8_t* dstCb, uint8_t* dstCr,
               uint32_t dstYStride, uint32_t dstCbStride, uint32_t dstCrStride) {
   const size_t ss = color::strideOr(srcStride, uint64_t{w} * color::bytesOf(f)), ys = color::strideOr(dstYStride, w);
-  const uint32_t chromaPacked = color::halfWidth(s) ? w >> 1 : w;
+  const uint64_t chromaPacked = color::planarChromaStride(s, w);
   const size_t cbs = color::strideOr(dstCbStride, chromaPacked), crs = color::strideOr(dstCrStride, chromaPacked);
   const int32_t n = static_cast<int32_t>(w);
   for (uint32_t r = 0; r < h; ++r) {
@@ -255,7 +303,7 @@ void toPseudo(Fmt f, Sampling s, PseudoKernel const* rowKernel, LumaKernel const
               uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dstY, uint8_t* dstC, uint32_t dstYStride,
               uint32_t dstCStride) {
   const size_t ss = color::strideOr(srcStride, uint64_t{w} * color::bytesOf(f)), ys = color::strideOr(dstYStride, w);
-  const size_t cs = color::strideOr(dstCStride, color::halfWidth(s) ? uint64_t{w} : 2 * uint64_t{w});
+  const size_t cs = color::strideOr(dstCStride, color::pseudoChromaStride(s, w));
   const int32_t n = static_cast<int32_t>(w);
   for (uint32_t r = 0; r < h; ++r) {
     const uint8_t* row = src + r * ss;
@@ -275,8 +323,7 @@ void toPlanarEntry(const char* name, SlotRef slot, Fmt f, Sampling s, const uint
   if (!w || !h) return op.reject("zero width or height");
   if (color::below(srcStride, uint64_t{w} * color::bytesOf(f))) return op.reject("source stride below the row size");
   if (color::below(dstYStride, w)) return op.reject("luma stride below the width");
-  // Half-width chroma planes accept (w + 1) / 2 and up, and default to w / 2.
-  const uint64_t chromaMin = color::halfWidth(s) ? (uint64_t{w} + 1) >> 1 : w;
+  const uint64_t chromaMin = color::planarChromaStride(s, w);
   if (color::below(dstCbStride, chromaMin) || color::below(dstCrStride, chromaMin))
     return op.reject("chroma stride below the chroma row size");
   op.run<PlanarFn>(src, w, h, srcStride, dstY, dstCb, dstCr, dstYStride, dstCbStride, dstCrStride);
@@ -289,7 +336,7 @@ void toPseudoEntry(const char* name, SlotRef slot, Fmt f, Sampling s, const uint
   if (!w || !h) return op.reject("zero width or height");
   if (color::below(srcStride, uint64_t{w} * color::bytesOf(f))) return op.reject("source stride below the row size");
   if (color::below(dstYStride, w)) return op.reject("luma stride below the width");
-  if (color::below(dstCStride, color::halfWidth(s) ? uint64_t{w} : 2 * uint64_t{w}))
+  if (color::below(dstCStride, color::pseudoChromaStride(s, w)))
     return op.reject("chroma stride below the chroma row size");
   op.run<PseudoFn>(src, w, h, srcStride, dstY, dstC, dstYStride, dstCStride);
 }

@@ -38,6 +38,12 @@ inline size_t strideOr(uint32_t stride, uint64_t packed) { return stride ? strid
 enum class Sampling : int { S444, S422, S420 };
 
 constexpr bool halfWidth(Sampling s) { return s != Sampling::S444; }
+// Chroma samples (planar) or Cb, Cr pairs (pseudo-planar) per row: at 4:2:2 and 4:2:0, pair k
+// serves pixels 2k and 2k + 1 and an odd width's last pixel has one of its own. These are also
+// the packed chroma strides, and a non-zero stride below them is rejected.
+constexpr uint64_t chromaWidth(Sampling s, uint32_t w) { return halfWidth(s) ? (uint64_t{w} + 1) >> 1 : w; }
+constexpr uint64_t planarChromaStride(Sampling s, uint32_t w) { return chromaWidth(s, w); }
+constexpr uint64_t pseudoChromaStride(Sampling s, uint32_t w) { return 2 * chromaWidth(s, w); }
 // The chroma row that image row r uses or fills.
 constexpr size_t chromaRowOf(Sampling s, uint32_t r) { return s == Sampling::S420 ? r >> 1 : r; }
 

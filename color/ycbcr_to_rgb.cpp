@@ -4,11 +4,7 @@
 //
 // Output channel roles: R is byte 0 (RGB565: bits 0-4), then G, then B, then 255 for RGBA8888.
 // The row kernels are called directly, not through kernel pointers: these slots have vector
-// implementations of their own.
-//
-// Odd widths: the last pixel of a 4:2:2 or 4:2:0 row has a chroma sample of its own, so a
-// half-width chroma row holds (w + 1) / 2 samples. Pseudo-planar, that is w + 1 bytes: the
-// packed chroma stride of an odd width is w + 1, and a smaller non-zero one is rejected.
+// implementations of their own. Chroma rows follow the family's odd-width rule (color/rules.h).
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "color/ycbcr_to_rgb.cpp"
 #include <hwy/foreach_target.h>
@@ -204,10 +200,6 @@ using PlanarFn = void(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t, 
                       uint8_t*, uint32_t);
 using PseudoFn = void(const uint8_t*, const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t);
 
-// Smallest (and packed) chroma strides; a half-width chroma row holds (w + 1) / 2 samples.
-uint64_t planarChromaMin(Sampling s, uint32_t w) { return color::halfWidth(s) ? (uint64_t{w} + 1) >> 1 : w; }
-uint64_t pseudoChromaMin(Sampling s, uint32_t w) { return color::halfWidth(s) ? uint64_t{w} + (w & 1) : 2 * uint64_t{w}; }
-
 // Destination row r from luma row r and chroma row r (r / 2 at 4:2:0); cr is null for a
 // pseudo-planar source.
 void toRgb(Sampling s, Rows rows, const uint8_t* srcY, const uint8_t* cb, const uint8_t* cr, size_t ys, size_t cbs,
@@ -224,15 +216,16 @@ void toRgb(Sampling s, Rows rows, const uint8_t* srcY, const uint8_t* cb, const 
 void planarToRgb(Sampling s, Fmt to, Rows rows, const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
                  uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst,
                  uint32_t dstStride) {
-  toRgb(s, rows, srcY, srcCb, srcCr, color::strideOr(srcYStride, w), color::strideOr(srcCbStride, planarChromaMin(s, w)),
-        color::strideOr(srcCrStride, planarChromaMin(s, w)), dst,
-        color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to)), w, h);
+  const uint64_t chroma = color::planarChromaStride(s, w);
+  toRgb(s, rows, srcY, srcCb, srcCr, color::strideOr(srcYStride, w), color::strideOr(srcCbStride, chroma),
+        color::strideOr(srcCrStride, chroma), dst, color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to)), w, h);
 }
 
 void pseudoToRgb(Sampling s, Fmt to, Rows rows, const uint8_t* srcY, const uint8_t* srcC, uint32_t w, uint32_t h,
                  uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst, uint32_t dstStride) {
-  toRgb(s, rows, srcY, srcC, nullptr, color::strideOr(srcYStride, w), color::strideOr(srcCStride, pseudoChromaMin(s, w)), 0,
-        dst, color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to)), w, h);
+  toRgb(s, rows, srcY, srcC, nullptr, color::strideOr(srcYStride, w),
+        color::strideOr(srcCStride, color::pseudoChromaStride(s, w)), 0, dst,
+        color::strideOr(dstStride, uint64_t{w} * color::bytesOf(to)), w, h);
 }
 
 // ---- Entry points -----------------------------------------------------------------------------------
@@ -245,7 +238,8 @@ void planarToRgbEntry(const char* name, SlotRef slot, Sampling s, Fmt to, const 
   if (!w || !h) return op.reject("zero width or height");
   if (color::halfWidth(s) && w == 1) return op.reject("width 1 holds no pixel pair");
   if (color::below(srcYStride, w)) return op.reject("luma stride below the width");
-  if (color::below(srcCbStride, planarChromaMin(s, w)) || color::below(srcCrStride, planarChromaMin(s, w)))
+  const uint64_t chromaMin = color::planarChromaStride(s, w);
+  if (color::below(srcCbStride, chromaMin) || color::below(srcCrStride, chromaMin))
     return op.reject("chroma stride below the chroma row size");
   if (color::below(dstStride, uint64_t{w} * color::bytesOf(to))) return op.reject("destination stride below the row size");
   op.run<PlanarFn>(srcY, srcCb, srcCr, w, h, srcYStride, srcCbStride, srcCrStride, dst, dstStride);
@@ -258,7 +252,7 @@ void pseudoToRgbEntry(const char* name, SlotRef slot, Sampling s, Fmt to, const 
   if (!w || !h) return op.reject("zero width or height");
   if (color::halfWidth(s) && w == 1) return op.reject("width 1 holds no pixel pair");
   if (color::below(srcYStride, w)) return op.reject("luma stride below the width");
-  if (color::below(srcCStride, pseudoChromaMin(s, w))) return op.reject("chroma stride below the chroma row size");
+  if (color::below(srcCStride, color::pseudoChromaStride(s, w))) return op.reject("chroma stride below the chroma row size");
   if (color::below(dstStride, uint64_t{w} * color::bytesOf(to))) return op.reject("destination stride below the row size");
   op.run<PseudoFn>(srcY, srcC, w, h, srcYStride, srcCStride, dst, dstStride);
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/edge_stage.h"
 #include "examples/filter_stage.h"
 #include "examples/png_write.h"
 #include "hobixopt.h"
@@ -207,6 +208,11 @@ int main(int argc, char** argv) {
   if (filterStage(job.y.data(), img.w, img.h, job.y.stride, prefix + "_"))
     std::printf("\nluma smoothed (Gaussian 5x5) and thresholded (adaptive Gaussian 5x5): %s_smoothed.png, %s_threshold.png\n",
                 prefix.c_str(), prefix.c_str());
+  else
+    status = 1;
+  // Edges of the luma plane.
+  if (edgeStage(job.y.data(), img.w, img.h, job.y.stride, prefix + "_"))
+    std::printf("luma edges (Sobel 3x3, Canny 3x3): %s_sobel.png, %s_canny.png\n", prefix.c_str(), prefix.c_str());
   else
     status = 1;
   hbxCleanUp();

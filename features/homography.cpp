@@ -7,13 +7,58 @@
 
 #include "features/homography_core.h"
 #include "features/vector_ops.h"
+#include "runtime/kernels.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-int32_t FitHomography(const hbxCorrespondenceSet* c, float* H) { return core::fitHomography<VecOps>(c, nullptr, H); }
+// The points in use, gathered lane by lane (the pair indices scatter them), normalised with
+// the coordinate sums, differences and square roots in double lanes.
+int32_t Normalise2dPts(const hbxCorrespondenceSet* c, const float* weights, int32_t target, double* t) {
+#if !HWY_HAVE_FLOAT64
+  return normalise2dptsC(c, weights, target, t);  // no double lanes on this target
+#else
+  const hn::ScalableTag<double> d;
+  const size_t N = hn::Lanes(d);
+  HWY_ALIGN double xs[HWY_MAX_BYTES / sizeof(double)], ys[HWY_MAX_BYTES / sizeof(double)];
+  // f(x, y) for each N points in use; lanes past the last point hold (padX, padY).
+  auto forPoints = [&](double padX, double padY, const auto& f) HWY_ATTR {
+    size_t fill = 0;
+    for (uint32_t k = 0; k < c->numPairIndices; ++k) {
+      if (!core::usable(weights, k)) continue;
+      const float* p = core::pointOf(c, target != 0, k);
+      xs[fill] = p[0], ys[fill] = p[1];
+      if (++fill < N) continue;
+      f(hn::Load(d, xs), hn::Load(d, ys));
+      fill = 0;
+    }
+    if (fill == 0) return;
+    for (size_t i = fill; i < N; ++i) xs[i] = padX, ys[i] = padY;
+    f(hn::Load(d, xs), hn::Load(d, ys));
+  };
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < c->numPairIndices; ++k) n += core::usable(weights, k);
+  auto sx = hn::Zero(d), sy = hn::Zero(d);
+  forPoints(0.0, 0.0, [&](auto x, auto y) HWY_ATTR { sx = hn::Add(sx, x), sy = hn::Add(sy, y); });
+  core::Similarity s;
+  if (!core::similarityOf(n, hn::GetLane(hn::SumOfLanes(d, sx)), hn::GetLane(hn::SumOfLanes(d, sy)), s)) return 0;
+  const auto cx = hn::Set(d, s.cx), cy = hn::Set(d, s.cy);
+  auto dist = hn::Zero(d);
+  forPoints(s.cx, s.cy, [&](auto x, auto y) HWY_ATTR {
+    const auto dx = hn::Sub(x, cx), dy = hn::Sub(y, cy);
+    dist = hn::Add(dist, hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy))));
+  });
+  if (!core::scaleOf(n, hn::GetLane(hn::SumOfLanes(d, dist)), s)) return 0;
+  t[0] = s.s, t[1] = s.cx, t[2] = s.cy;
+  return 1;
+#endif
+}
+
+int32_t FitHomography(const hbxCorrespondenceSet* c, float* H) {
+  return core::fitHomography<VecOps>(c, nullptr, H, Normalise2dPts);
+}
 
 // Transfer errors of L pairs in lanes, then the inliers (and their error sum) in pair order.
 int32_t EvaluateHomography(const hbxCorrespondenceSet* c, const float* H, float e, uint16_t* inliers, int32_t* count,
@@ -53,6 +98,7 @@ HWY_AFTER_NAMESPACE();
 #include "runtime/entry.h"
 
 namespace hbx {
+HWY_EXPORT(Normalise2dPts);
 HWY_EXPORT(FitHomography);
 HWY_EXPORT(EvaluateHomography);
 
@@ -116,7 +162,7 @@ int32_t robustFit(const hbxCorrespondenceSet* c, float* H, float maxSqError, uin
         for (int i = 0; i < j; ++i) fresh &= pick[i] != pick[j];
       } while (!fresh);
     }
-    if (core::fitHomography<core::ScalarOps>(&sample, nullptr, candidate) != HBX_OK) continue;
+    if (core::fitHomography<core::ScalarOps>(&sample, nullptr, candidate, normalise2dpts_) != HBX_OK) continue;
     int32_t count = 0;
     for (uint32_t k = 0; k < n; ++k) count += core::homographyError(c, candidate, k) < maxSqError;
     if (count <= best) continue;
@@ -133,7 +179,7 @@ int32_t robustFit(const hbxCorrespondenceSet* c, float* H, float maxSqError, uin
     evaluateC(c, H, maxSqError, inliers, &count, nullptr);
     sample.pairIndices = inliers;
     sample.numPairIndices = static_cast<uint32_t>(count);
-    if (core::fitHomography<core::ScalarOps>(&sample, nullptr, candidate) == HBX_OK) std::memcpy(H, candidate, sizeof(candidate));
+    if (core::fitHomography<core::ScalarOps>(&sample, nullptr, candidate, normalise2dpts_) == HBX_OK) std::memcpy(H, candidate, sizeof(candidate));
     status = HBX_OK;
   } else {
     std::memset(H, 0, 9 * sizeof(float));
@@ -147,13 +193,24 @@ int32_t robustFit(const hbxCorrespondenceSet* c, float* H, float maxSqError, uin
 
 extern "C" {
 
+int32_t normalise2dptsC(const hbxCorrespondenceSet* c, const float* weights, int32_t target, double* t) {
+  hbx::core::Similarity s;
+  if (!hbx::core::normalisation(c, weights, target != 0, s)) return 0;
+  t[0] = s.s, t[1] = s.cx, t[2] = s.cy;
+  return 1;
+}
+int32_t normalise2dptsV(const hbxCorrespondenceSet* c, const float* weights, int32_t target, double* t) {
+  return HWY_DYNAMIC_DISPATCH(hbx::Normalise2dPts)(c, weights, target, t);
+}
+
+// The reference fits normalise through the kernel pointer, read at each fit.
 void hbxGeomHomographyFitf32C(const hbxCorrespondenceSet* c, float* H) {
-  hbx::core::fitHomography<hbx::core::ScalarOps>(c, nullptr, H);
+  hbx::core::fitHomography<hbx::core::ScalarOps>(c, nullptr, H, normalise2dpts_);
 }
 void hbxGeomHomographyFitf32V(const hbxCorrespondenceSet* c, float* H) { HWY_DYNAMIC_DISPATCH(hbx::FitHomography)(c, H); }
 
 hbxStatus hbxGeomHomographyFitf32_v2C(const hbxCorrespondenceSet* c, float* H, const float* weights) {
-  return hbx::core::fitHomography<hbx::core::ScalarOps>(c, weights, H);
+  return hbx::core::fitHomography<hbx::core::ScalarOps>(c, weights, H, normalise2dpts_);
 }
 
 int32_t hbxGeomHomographyEvaluatef32C(const hbxCorrespondenceSet* c, const float* H, float e, uint16_t* inliers,

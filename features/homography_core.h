@@ -53,36 +53,62 @@ struct Similarity {  // x' = s (x - cx)
 
 inline bool usable(const float* weights, uint32_t k) { return !weights || weights[k] > 0.0f; }
 
+inline const float* pointOf(const hbxCorrespondenceSet* c, bool target, uint32_t k) {
+  return target ? toPoint(c, k) : fromPoint(c, k);
+}
+
+// The normalisation of one side (see normalise2dpts in runtime/kernels.def) from the count of
+// pairs in use, their coordinate sums and their summed distance to the centroid.
+inline bool similarityOf(uint32_t n, double sx, double sy, Similarity& t) {
+  if (n == 0) return false;
+  t.cx = sx / n, t.cy = sy / n;
+  return true;
+}
+inline bool scaleOf(uint32_t n, double distances, Similarity& t) {
+  const double d = distances / n;
+  if (!(d > 0.0) || !std::isfinite(d)) return false;
+  t.s = std::sqrt(2.0) / d;
+  return true;
+}
+
 // Centroid to the origin, mean distance to sqrt(2), over the pairs in use.
 inline bool normalisation(const hbxCorrespondenceSet* c, const float* weights, bool target, Similarity& t) {
   double sx = 0, sy = 0;
   uint32_t n = 0;
   for (uint32_t k = 0; k < c->numPairIndices; ++k)
     if (usable(weights, k)) {
-      const float* p = target ? toPoint(c, k) : fromPoint(c, k);
+      const float* p = pointOf(c, target, k);
       sx += p[0], sy += p[1], ++n;
     }
-  if (n == 0) return false;
-  t.cx = sx / n, t.cy = sy / n;
+  if (!similarityOf(n, sx, sy, t)) return false;
   double d = 0;
   for (uint32_t k = 0; k < c->numPairIndices; ++k)
     if (usable(weights, k)) {
-      const float* p = target ? toPoint(c, k) : fromPoint(c, k);
+      const float* p = pointOf(c, target, k);
       d += std::hypot(p[0] - t.cx, p[1] - t.cy);
     }
-  d /= n;
-  if (!(d > 0.0) || !std::isfinite(d)) return false;
-  t.s = std::sqrt(2.0) / d;
+  return scaleOf(n, d, t);
+}
+
+// A normalisation kernel's answer as a Similarity.
+using Normalise = int32_t (*)(const hbxCorrespondenceSet* c, const float* weights, int32_t target, double* t);
+inline bool normalised(Normalise normalise, const hbxCorrespondenceSet* c, const float* weights, bool target,
+                       Similarity& t) {
+  double v[3];
+  if (!normalise(c, weights, target, v)) return false;
+  t = {v[0], v[1], v[2]};
   return true;
 }
 
 // H (9 floats, H[8] = 1 where it can be) of the weighted normalised DLT; HBX_NO_SOLUTION with H
 // all zeros when the pairs do not fix a homography (fewer than 4 in general position).
+// The points are normalised by `normalise`.
 template <class Ops>
-int32_t fitHomography(const hbxCorrespondenceSet* c, const float* weights, float* H) {
+int32_t fitHomography(const hbxCorrespondenceSet* c, const float* weights, float* H, Normalise normalise) {
   std::memset(H, 0, 9 * sizeof(float));
   Similarity tf, tt;
-  if (!normalisation(c, weights, false, tf) || !normalisation(c, weights, true, tt)) return HBX_NO_SOLUTION;
+  if (!normalised(normalise, c, weights, false, tf) || !normalised(normalise, c, weights, true, tt))
+    return HBX_NO_SOLUTION;
   constexpr size_t kBlock = 64;
   double cols[9][2 * kBlock];
   double M[81] = {};

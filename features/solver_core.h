@@ -190,10 +190,36 @@ inline void swapRows(float* a, float* b, size_t n) {
   for (size_t k = 0; k < n; ++k) std::swap(a[k], b[k]);
 }
 
-// One-sided Jacobi SVD (see hbxSVDf32). work holds A^T, so that the columns being rotated are
-// contiguous rows; vt's rows are the columns of V. Returns the rank, or -1 for a non-finite A.
+// One-sided Jacobi sweeps: rotates pairs of the n rows of at (m floats each) until every pair
+// is orthogonal (at most 40 sweeps), applying each rotation to the rows of vt (n floats) too.
 template <class Ops>
-int32_t svd(const float* A, size_t m, size_t n, float* w, float* u, float* vt, float* work) {
+void jacobiSweeps(float* at, size_t m, size_t n, float* vt) {
+  constexpr double kOrthogonal = 2.0 * FLT_EPSILON;
+  for (int sweep = 0; sweep < 40; ++sweep) {
+    bool rotated = false;
+    for (size_t p = 0; p + 1 < n; ++p) {
+      for (size_t q = p + 1; q < n; ++q) {
+        double a, b, g;
+        Ops::gram(at + p * m, at + q * m, m, &a, &b, &g);
+        if (g == 0.0 || std::fabs(g) <= kOrthogonal * std::sqrt(a * b)) continue;
+        rotated = true;
+        const double zeta = (b - a) / (2.0 * g);
+        const double t = (zeta >= 0 ? 1.0 : -1.0) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
+        const double c = 1.0 / std::sqrt(1.0 + t * t);
+        const float cf = static_cast<float>(c), sf = static_cast<float>(c * t);
+        Ops::rotate(at + p * m, at + q * m, cf, sf, m);
+        Ops::rotate(vt + p * n, vt + q * n, cf, sf, n);
+      }
+    }
+    if (!rotated) break;
+  }
+}
+
+// One-sided Jacobi SVD (see hbxSVDf32), the sweeps done by sweeps(at, m, n, vt). work holds
+// A^T, so that the columns being rotated are contiguous rows; vt's rows are the columns of V.
+// Returns the rank, or -1 for a non-finite A.
+template <class Ops, class Sweeps>
+int32_t svd(const float* A, size_t m, size_t n, float* w, float* u, float* vt, float* work, const Sweeps& sweeps) {
   const size_t k = m < n ? m : n;
   if (!allFinite(A, m * n)) {
     std::memset(w, 0, n * sizeof(float));
@@ -205,26 +231,7 @@ int32_t svd(const float* A, size_t m, size_t n, float* w, float* u, float* vt, f
     for (size_t j = 0; j < n; ++j) work[j * m + i] = A[i * n + j];
   std::memset(vt, 0, n * n * sizeof(float));
   for (size_t j = 0; j < n; ++j) vt[j * n + j] = 1.0f;
-
-  constexpr double kOrthogonal = 2.0 * FLT_EPSILON;
-  for (int sweep = 0; sweep < 40; ++sweep) {
-    bool rotated = false;
-    for (size_t p = 0; p + 1 < n; ++p) {
-      for (size_t q = p + 1; q < n; ++q) {
-        double a, b, g;
-        Ops::gram(work + p * m, work + q * m, m, &a, &b, &g);
-        if (g == 0.0 || std::fabs(g) <= kOrthogonal * std::sqrt(a * b)) continue;
-        rotated = true;
-        const double zeta = (b - a) / (2.0 * g);
-        const double t = (zeta >= 0 ? 1.0 : -1.0) / (std::fabs(zeta) + std::sqrt(1.0 + zeta * zeta));
-        const double c = 1.0 / std::sqrt(1.0 + t * t);
-        const float cf = static_cast<float>(c), sf = static_cast<float>(c * t);
-        Ops::rotate(work + p * m, work + q * m, cf, sf, m);
-        Ops::rotate(vt + p * n, vt + q * n, cf, sf, n);
-      }
-    }
-    if (!rotated) break;
-  }
+  sweeps(work, m, n, vt);
 
   for (size_t j = 0; j < n; ++j) {
     double a, b, g;

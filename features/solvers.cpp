@@ -22,7 +22,7 @@ int32_t LuV(float* A, uint32_t nrhs, uint32_t N, const float* B, float* X) {
   return core::lu<VecOps>(A, nrhs, N, B, X);
 }
 int32_t SvdV(const float* A, uint32_t m, uint32_t n, float* w, float* u, float* vt, float* work) {
-  return core::svd<VecOps>(A, m, n, w, u, vt, work);
+  return core::svd<VecOps>(A, m, n, w, u, vt, work, core::jacobiSweeps<VecOps>);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -36,6 +36,7 @@ HWY_AFTER_NAMESPACE();
 
 #include "features/geometry_impl.h"
 #include "runtime/entry.h"
+#include "runtime/kernels.h"
 
 namespace hbx {
 HWY_EXPORT(CholeskyV);
@@ -138,8 +139,12 @@ hbxStatus hbxSolveLUf32V(float* A, uint32_t nrhs, uint32_t N, const float* B, fl
   return HWY_DYNAMIC_DISPATCH(hbx::LuV)(A, nrhs, N, B, X);
 }
 
+void hbxSVDf32_v2C(float* at, uint32_t m, uint32_t n, float* vt) { hbx::core::jacobiSweeps<ScalarOps>(at, m, n, vt); }
 void hbxSVDf32C(const float* A, uint32_t m, uint32_t n, float* w, float* u, float* vt, float* work, int32_t* rank) {
-  *rank = hbx::core::svd<ScalarOps>(A, m, n, w, u, vt, work);
+  // The sweeps go through their kernel pointer, read at this call.
+  *rank = hbx::core::svd<ScalarOps>(A, m, n, w, u, vt, work, [](float* at, size_t rows, size_t cols, float* v) {
+    hbxSVDf32_v2_(at, static_cast<uint32_t>(rows), static_cast<uint32_t>(cols), v);
+  });
 }
 void hbxSVDf32V(const float* A, uint32_t m, uint32_t n, float* w, float* u, float* vt, float* work, int32_t* rank) {
   *rank = HWY_DYNAMIC_DISPATCH(hbx::SvdV)(A, m, n, w, u, vt, work);

@@ -102,7 +102,6 @@ void Box11x11(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* 
 // Float NxN, vertical step of row y: the column sums of all w columns in the fixed order.
 void BoxNxNColumns(const float* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t N, uint32_t y, float* col) {
   const hn::ScalableTag<float> d;
-  const size_t L = hn::Lanes(d);
   const filter::Span sp = filter::windowSpan(y, h, N);
   const float below = static_cast<float>(sp.below), above = static_cast<float>(sp.above);
   const float* top = filter::rowOf(src, ss, 0);
@@ -114,10 +113,7 @@ void BoxNxNColumns(const float* src, uint32_t w, uint32_t h, uint32_t ss, uint32
     if (sp.above) s = hn::Add(s, hn::Mul(hn::Set(dd, above), hn::LoadU(dd, bottom + x)));
     hn::StoreU(s, dd, col + x);
   };
-  size_t x = 0;
-  for (; x + L <= w; x += L) one(d, x);
-  const hn::CappedTag<float, 1> d1;
-  for (; x < w; ++x) one(d1, x);
+  ForRow(d, w, one);
 }
 
 // Float NxN, horizontal step over the columns whose window lies inside the row: [a, w - 1 - b].

@@ -85,5 +85,7 @@ uint8_t bilateralPixel(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, 
 extern "C" {
 #define HBX_FILTER_IMPL(name, ret, params) ret name##C params; ret name##V params; ret name##G params;
 #include "filter/impls.def"
+#include "filter/sums_impls.def"
+#include "filter/edges.def"
 #undef HBX_FILTER_IMPL
 }

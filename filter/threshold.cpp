@@ -16,43 +16,39 @@ namespace HWY_NAMESPACE {
 // Every pixel p with lo <= p <= hi becomes t, every other f (lo <= hi, both 0..255).
 void RangeRows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t ds, uint8_t lo,
                uint8_t hi, uint8_t t, uint8_t f) {
-  const hn::ScalableTag<uint8_t> d;
-  const hn::CappedTag<uint8_t, 1> d1;
-  const size_t N = hn::Lanes(d);
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* s = src + static_cast<size_t>(y) * ss;
     uint8_t* o = dst + static_cast<size_t>(y) * ds;
-    auto one = [&](auto dd, size_t x) {
+    ForRow(hn::ScalableTag<uint8_t>(), w, [&](auto dd, size_t x) HWY_ATTR {
       const auto v = hn::LoadU(dd, s + x);
       const auto zero = hn::Zero(dd);
       const auto in = hn::And(hn::Eq(hn::SaturatedSub(hn::Set(dd, lo), v), zero), hn::Eq(hn::SaturatedSub(v, hn::Set(dd, hi)), zero));
       hn::StoreU(hn::IfThenElse(in, hn::Set(dd, t), hn::Set(dd, f)), dd, o + x);
-    };
-    size_t x = 0;
-    for (; x + N <= w; x += N) one(d, x);
-    for (; x < w; ++x) one(d1, x);
+    });
   }
+}
+
+// One row: p <= threshold becomes t, every other f.
+void InvertedRow(const uint8_t* src, uint8_t* dst, uint32_t n, uint8_t threshold, uint8_t t, uint8_t f) {
+  ForRow(hn::ScalableTag<uint8_t>(), n, [&](auto dd, size_t x) HWY_ATTR {
+    const auto notAbove = hn::Eq(hn::SaturatedSub(hn::LoadU(dd, src + x), hn::Set(dd, threshold)), hn::Zero(dd));
+    hn::StoreU(hn::IfThenElse(notAbove, hn::Set(dd, t), hn::Set(dd, f)), dd, dst + x);
+  });
 }
 
 // The adaptive comparison: d is the saturated difference (mean - source for a positive
 // offset, source - mean otherwise); the pixel becomes mv when d < t (less) or d > t.
 void AdaptiveRows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t mv, bool meanMinusSource,
                   bool less, uint8_t t, uint8_t* dst, uint32_t ds) {
-  const hn::ScalableTag<uint8_t> d;
-  const hn::CappedTag<uint8_t, 1> d1;
-  const size_t N = hn::Lanes(d);
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* s = src + static_cast<size_t>(y) * ss;
     uint8_t* o = dst + static_cast<size_t>(y) * ds;
-    auto one = [&](auto dd, size_t x) {
+    ForRow(hn::ScalableTag<uint8_t>(), w, [&](auto dd, size_t x) HWY_ATTR {
       const auto sv = hn::LoadU(dd, s + x), m = hn::LoadU(dd, o + x), tv = hn::Set(dd, t);
       const auto diff = meanMinusSource ? hn::SaturatedSub(m, sv) : hn::SaturatedSub(sv, m);
       const auto gap = less ? hn::SaturatedSub(tv, diff) : hn::SaturatedSub(diff, tv);
       hn::StoreU(hn::IfThenElseZero(hn::Ne(gap, hn::Zero(dd)), hn::Set(dd, mv)), dd, o + x);
-    };
-    size_t x = 0;
-    for (; x + N <= w; x += N) one(d, x);
-    for (; x < w; ++x) one(d1, x);
+    });
   }
 }
 
@@ -69,6 +65,7 @@ HWY_AFTER_NAMESPACE();
 
 namespace hbx {
 HWY_EXPORT(RangeRows);
+HWY_EXPORT(InvertedRow);
 HWY_EXPORT(AdaptiveRows);
 }  // namespace hbx
 
@@ -193,9 +190,23 @@ extern "C" void hbxFilterThresholdOtsuu8C(const uint8_t* src, uint32_t w, uint32
     const double between = wB * wF * diff * diff;
     if (between > best) best = between, t = i;
   }
-  const bool valid = thresholdType == HBX_THRESHOLD_ABOVE || thresholdType == HBX_THRESHOLD_NOT_ABOVE;
-  const uint8_t above = thresholdType == HBX_THRESHOLD_ABOVE ? 255 : 0;
-  rangeRef(src, w, h, srcStride, dst, dstStride, valid ? t + 1 : 256, 255, above, static_cast<uint8_t>(valid ? 255 - above : 0));
+  if (thresholdType == HBX_THRESHOLD_NOT_ABOVE) {
+    for (uint32_t y = 0; y < h; ++y)
+      filterThresholdInvu8_(src + static_cast<size_t>(y) * srcStride, dst + static_cast<size_t>(y) * dstStride, w,
+                            static_cast<uint8_t>(t), 255, 0);
+    return;
+  }
+  // Above: 255 over the threshold; an unknown type gives all zeros.
+  rangeRef(src, w, h, srcStride, dst, dstStride, thresholdType == HBX_THRESHOLD_ABOVE ? t + 1 : 256, 255, 255, 0);
+}
+
+extern "C" void filterThresholdInvu8C(const uint8_t* src, uint8_t* dst, uint32_t n, uint8_t threshold, uint8_t trueValue,
+                                      uint8_t falseValue) {
+  for (uint32_t x = 0; x < n; ++x) dst[x] = src[x] <= threshold ? trueValue : falseValue;
+}
+extern "C" void filterThresholdInvu8V(const uint8_t* src, uint8_t* dst, uint32_t n, uint8_t threshold, uint8_t trueValue,
+                                      uint8_t falseValue) {
+  HWY_DYNAMIC_DISPATCH(hbx::InvertedRow)(src, dst, n, threshold, trueValue, falseValue);
 }
 
 // ---- Adaptive thresholds --------------------------------------------------------------------

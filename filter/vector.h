@@ -16,6 +16,30 @@ HWY_INLINE void ForVectors(size_t n, size_t N, const F& f) {
   if (i < n) f(n - N);
 }
 
+// f(d, x) for x = 0, N, 2N, ... while a whole vector of d fits in the n lanes of a row, then
+// f(d1, x) lane by lane for the rest (d1 holds one lane), so nothing past the row is touched.
+template <class D, class F>
+HWY_INLINE void ForRow(D d, size_t n, const F& f) {
+  const hn::CappedTag<hn::TFromD<D>, 1> d1;
+  const size_t N = hn::Lanes(d);
+  size_t x = 0;
+  for (; x + N <= n; x += N) f(d, x);
+  for (; x < n; ++x) f(d1, x);
+}
+
+// f(tag, i) for i in [0, n): whole vectors of T (the last one overlapping) when n allows,
+// else single lanes; for passes whose lanes do not read what the pass writes.
+template <class T, class F>
+HWY_INLINE void ForLanesOf(size_t n, const F& f) {
+  const hn::ScalableTag<T> d;
+  const hn::CappedTag<T, 1> d1;
+  if (n >= hn::Lanes(d)) {
+    ForVectors(n, hn::Lanes(d), [&](size_t i) { f(d, i); });
+  } else {
+    for (size_t i = 0; i < n; ++i) f(d1, i);
+  }
+}
+
 // Widening load of T lanes into the lanes of D, and the narrowing store back (the values
 // stored always fit T).
 template <class D, class T>

@@ -1,6 +1,9 @@
 // OpenCL back end: discovery, context and queue, the program and kernel cache, buffers and runs.
 #include "gpu/gpu.h"
 
+#include <signal.h>
+
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +43,45 @@ State& state() {
   return *s;
 }
 
+// Keeps the application's signal dispositions across OpenCL set-up: the OpenCL stack installs
+// crash handlers of its own while it finds its devices (and may while it builds programs),
+// which would take crash reporting away from the host application. Saves every signal's
+// disposition and puts back those that changed.
+class KeepSignalHandlers {
+ public:
+  KeepSignalHandlers() {
+    for (int sig = 1; sig < kSignals; ++sig) known_[sig] = read(sig, saved_[sig]);
+  }
+  ~KeepSignalHandlers() {
+    for (int sig = 1; sig < kSignals; ++sig) {
+      struct sigaction now;
+      if (known_[sig] && read(sig, now) && !same(now, saved_[sig])) sigaction(sig, &saved_[sig], nullptr);
+    }
+  }
+  KeepSignalHandlers(const KeepSignalHandlers&) = delete;
+  KeepSignalHandlers& operator=(const KeepSignalHandlers&) = delete;
+
+ private:
+  static constexpr int kSignals = NSIG;
+  static bool read(int sig, struct sigaction& a) {
+    std::memset(&a, 0, sizeof a);
+    return sigaction(sig, nullptr, &a) == 0;
+  }
+  // The flags a caller sets; the kernel also reports the C library's own (its return
+  // trampoline), which every handler set through sigaction carries.
+  static constexpr int kFlags = SA_NOCLDSTOP | SA_NOCLDWAIT | SA_SIGINFO | SA_ONSTACK | SA_RESTART | SA_NODEFER | SA_RESETHAND;
+  static bool same(const struct sigaction& a, const struct sigaction& b) {
+    if ((a.sa_flags & kFlags) != (b.sa_flags & kFlags)) return false;
+    // The handler is one of two union members, chosen by SA_SIGINFO.
+    if ((a.sa_flags & SA_SIGINFO) ? a.sa_sigaction != b.sa_sigaction : a.sa_handler != b.sa_handler) return false;
+    for (int sig = 1; sig < kSignals; ++sig)
+      if (sigismember(&a.sa_mask, sig) != sigismember(&b.sa_mask, sig)) return false;
+    return true;
+  }
+  struct sigaction saved_[kSignals];
+  bool known_[kSignals] = {};
+};
+
 // A device that is there and can build programs.
 bool usable(cl_device_id d) {
   cl_bool there = CL_FALSE, compiler = CL_FALSE;
@@ -50,6 +92,7 @@ bool usable(cl_device_id d) {
 
 // The first platform with a usable device; on it a GPU device if there is one, else any.
 void discover(State& s) {
+  const KeepSignalHandlers keep;
   s.probe = State::Probe::Absent;
   cl_uint n = 0;
   if (clGetPlatformIDs(0, nullptr, &n) != CL_SUCCESS || n == 0) return;
@@ -77,6 +120,7 @@ bool ensureContext(State& s) {
   if (s.setupFailed) return false;
   if (s.probe == State::Probe::Unknown) discover(s);
   if (s.probe != State::Probe::Present) return false;
+  const KeepSignalHandlers keep;
   const cl_context_properties props[] = {CL_CONTEXT_PLATFORM, reinterpret_cast<cl_context_properties>(s.platform), 0};
   cl_int err = CL_SUCCESS;
   s.context = clCreateContext(props, 1, &s.device, nullptr, nullptr, &err);
@@ -114,6 +158,7 @@ std::string oneLine(std::string log) {
 }
 
 cl_program build(State& s, const char* source, const char* firstKernel) {
+  const KeepSignalHandlers keep;
   // OpenCL C contracts a * b + c by default; the reference code rounds every operation.
   const char* parts[] = {"#pragma OPENCL FP_CONTRACT OFF\n#line 1\n", source};
   cl_int err = CL_SUCCESS;
@@ -188,6 +233,7 @@ cl_kernel kernel(const char* source, const char* name) {
   if (!p.program) return nullptr;
   auto k = p.kernels.find(std::string_view(name));
   if (k == p.kernels.end()) {
+    const KeepSignalHandlers keep;
     cl_int err = CL_SUCCESS;
     cl_kernel created = clCreateKernel(p.program, name, &err);
     if (!created) plainLine(("OpenCL kernel " + std::string(name) + " could not be created: " + std::to_string(err)).c_str());

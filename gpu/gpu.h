@@ -22,6 +22,9 @@
 //     g::fallBack(hbxFoou8G, hbx::slot::hbxFoou8, src, w, h, srcStride, dst, dstStride);
 //   }
 //
+// Discovery, context creation and program builds keep the process's signal dispositions: any
+// that the OpenCL stack changes (it installs crash handlers of its own) are put back.
+//
 // Every helper returns false on any OpenCL failure and accepts a null kernel or an empty
 // image (an empty image succeeds without touching the device). Strides are in bytes, 0 means
 // packed. All helpers may be called from several threads at once.

@@ -210,6 +210,7 @@ HBX_API float hbxAtan2(float y, float x);
 
 /* ---- Operations, by family -------------------------------------------------------- */
 #include "hobixopt/color.h"
+#include "hobixopt/layout.h"
 #include "hobixopt/arith.h"
 #include "hobixopt/filter.h"
 #include "hobixopt/segmentation.h"

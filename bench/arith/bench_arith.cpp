@@ -123,12 +123,13 @@ void registerAll() {
          hbxElementMultiplyu8s16(p.a8.data, W, H, st(p.a8), p.b8.data, st(p.b8), 1, 1, p.d16.ptr<int16_t>(), st(p.d16));
        },
        [](Planes& p) { cv::multiply(p.a8, p.b8, p.d16, 0.5, CV_16S); });
-  trio("multiply_s16_scale3", sl::hbxElementMultiplys16,
-       [](Planes& p) {
-         hbxElementMultiplys16(p.a16.ptr<int16_t>(), W, H, st(p.a16), p.b16.ptr<int16_t>(), st(p.b16), 3, 1,
-                               p.d16.ptr<int16_t>(), st(p.d16));
-       },
-       [](Planes& p) { cv::multiply(p.a16, p.b16, p.d16, 0.125); });
+  for (int scale : {1, 3, 8})
+    trio("multiply_s16_scale" + std::to_string(scale), sl::hbxElementMultiplys16,
+         [=](Planes& p) {
+           hbxElementMultiplys16(p.a16.ptr<int16_t>(), W, H, st(p.a16), p.b16.ptr<int16_t>(), st(p.b16), scale, 1,
+                                 p.d16.ptr<int16_t>(), st(p.d16));
+         },
+         [=](Planes& p) { cv::multiply(p.a16, p.b16, p.d16, 1.0 / (1 << scale)); });
   trio("multiply_f32", sl::hbxElementMultiplyf32,
        [](Planes& p) {
          hbxElementMultiplyf32(p.af.ptr<float>(), W, H, st(p.af), p.bf.ptr<float>(), st(p.bf), p.df.ptr<float>(), st(p.df));

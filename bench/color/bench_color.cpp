@@ -3,7 +3,12 @@
 // and peer / level 1 (above 1: level 1 is faster).
 //
 //   build/bench/color/bench_color [--benchmark_filter=...] [--benchmark_repetitions=5]
+//
+// HBX_BENCH_TARGET=AVX2 (or another Highway target name of this CPU) runs level 1 on that
+// target instead of the best one; for SSE4 and AVX2, libyuv is held to the same instruction sets
+// (OpenCV is not).
 #include <benchmark/benchmark.h>
+#include <hwy/targets.h>
 #include <libyuv.h>
 
 #include <cstdio>
@@ -18,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/color/timing.h"
 #include "hobixopt.h"
 #include "runtime/frame.h"
 
@@ -33,14 +39,15 @@ struct Buffer {
   size_t size;
 };
 
-// The planes of one image size: packed RGB in three formats, planar and pseudo-planar 4:2:0.
+// The planes of one image size: packed RGB in three formats, planar and pseudo-planar 4:2:0,
+// planar 4:2:2 chroma.
 struct Frame {
   uint32_t w, h;
-  Buffer rgb565, rgb888, rgba, y, u, v, uv, out565, out888, outRgba;
+  Buffer rgb565, rgb888, rgba, y, u, v, uv, out565, out888, outRgba, u422, v422;
   Frame(uint32_t w_, uint32_t h_)
       : w(w_), h(h_), rgb565(size_t{w} * h * 2), rgb888(size_t{w} * h * 3), rgba(size_t{w} * h * 4), y(size_t{w} * h),
         u(size_t{w / 2} * (h / 2)), v(size_t{w / 2} * (h / 2)), uv(size_t{w} * (h / 2)), out565(size_t{w} * h * 2),
-        out888(size_t{w} * h * 3), outRgba(size_t{w} * h * 4) {}
+        out888(size_t{w} * h * 3), outRgba(size_t{w} * h * 4), u422(size_t{w / 2} * h), v422(size_t{w / 2} * h) {}
 };
 
 struct Op {
@@ -64,6 +71,15 @@ std::vector<Op> ops() {
        [](Frame& f) { hbxColorRGBA8888ToYCbCr420Planaru8(f.rgba.p, f.w, f.h, 0, f.y.p, f.u.p, f.v.p, 0, 0, 0); },
        [](Frame& f) { libyuv::ARGBToJ420(f.rgba.p, f.w * 4, f.y.p, f.w, f.u.p, f.w / 2, f.v.p, f.w / 2, f.w, f.h); },
        "libyuv ARGBToJ420"},
+      {"RGBA8888 to YCbCr422 planar", hbx::slot::hbxColorRGBA8888ToYCbCr422Planaru8,
+       [](Frame& f) { hbxColorRGBA8888ToYCbCr422Planaru8(f.rgba.p, f.w, f.h, 0, f.y.p, f.u422.p, f.v422.p, 0, 0, 0); },
+       [](Frame& f) { libyuv::ARGBToJ422(f.rgba.p, f.w * 4, f.y.p, f.w, f.u422.p, f.w / 2, f.v422.p, f.w / 2, f.w, f.h); },
+       "libyuv ARGBToJ422"},
+      // libyuv has no full-range RGB565 conversion: RGB565ToI420 does the same work with other weights.
+      {"RGB565 to YCbCr420 planar", hbx::slot::hbxColorRGB565ToYCbCr420Planaru8,
+       [](Frame& f) { hbxColorRGB565ToYCbCr420Planaru8(f.rgb565.p, f.w, f.h, 0, f.y.p, f.u.p, f.v.p, 0, 0, 0); },
+       [](Frame& f) { libyuv::RGB565ToI420(f.rgb565.p, f.w * 2, f.y.p, f.w, f.u.p, f.w / 2, f.v.p, f.w / 2, f.w, f.h); },
+       "libyuv RGB565ToI420"},
       {"YCbCr420 planar to RGB888", hbx::slot::hbxColorYCbCr420PlanarToRGB888u8,
        [](Frame& f) { hbxColorYCbCr420PlanarToRGB888u8(f.y.p, f.u.p, f.v.p, f.w, f.h, 0, 0, 0, f.out888.p, 0); },
        [](Frame& f) { libyuv::J420ToRGB24(f.y.p, f.w, f.u.p, f.w / 2, f.v.p, f.w / 2, f.out888.p, f.w * 3, f.w, f.h); },
@@ -119,21 +135,8 @@ void selectLevel(hbx::SlotRef slot, int level) {
 }
 
 // Keeps the time per run of each benchmark and prints the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchcolor::TimingReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With --benchmark_repetitions the median stands for the benchmark.
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      if (r.run_type == Run::RT_Iteration && !medians_.count(r.run_name.str()))
-        times_[r.run_name.str()] = r.GetAdjustedRealTime();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times_[r.run_name.str()] = r.GetAdjustedRealTime();
-        medians_.insert(r.run_name.str());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\n%-38s %-10s %12s %12s %12s  %s\n", "conversion", "size", "level0/1", "peer/level1", "level1 us",
@@ -142,24 +145,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
       for (const char* size : {"1920x1080", "640x480"}) {
         const std::string base = std::string(op.name) + "/" + size + "/";
         auto t = [&](const char* what) {
-          auto it = times_.find(base + what);
-          return it == times_.end() ? 0.0 : it->second;
+          return time(base + what);
         };
         const double l0 = t("level0"), l1 = t("level1"), peer = t("peer");
         if (l1 <= 0) continue;
         std::printf("%-38s %-10s %12.2f %12.2f %12.3f  %s\n", op.name, size, l0 / l1, peer / l1, l1, op.peerName);
       }
   }
-
- private:
-  std::map<std::string, double> times_;
-  std::set<std::string> medians_;
 };
+
+// Restricts Highway to the target HBX_BENCH_TARGET names, before mode set-up fixes the choice.
+void restrictTarget() {
+  const char* name = std::getenv("HBX_BENCH_TARGET");
+  if (!name) return;
+  using namespace libyuv;
+  const int sse4 = kCpuHasX86 | kCpuHasSSE2 | kCpuHasSSSE3 | kCpuHasSSE41 | kCpuHasSSE42;
+  const std::map<std::string, int> peerFlags = {{"SSE4", sse4}, {"AVX2", sse4 | kCpuHasAVX | kCpuHasAVX2 | kCpuHasFMA3 | kCpuHasF16C}};
+  for (int64_t rest = hwy::SupportedTargets(); rest; rest &= rest - 1)
+    if (std::string(hwy::TargetName(rest & -rest)) == name) {
+      hwy::SetSupportedTargetsForTest(rest & -rest);
+      if (peerFlags.count(name)) MaskCpuFlags(peerFlags.at(name));
+      return;
+    }
+  std::fprintf(stderr, "HBX_BENCH_TARGET: %s is not a target of this CPU\n", name);
+  std::exit(2);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   cv::setNumThreads(1);
+  restrictTarget();
   hbxSetOperationMode(HBX_OP_CPU_ONLY);
   static std::map<std::string, std::unique_ptr<Frame>> frames;
   frames["1920x1080"] = std::make_unique<Frame>(1920, 1080);

@@ -152,6 +152,100 @@ HBX_API hbxStatus hbxMinMaxLocs32(const int32_t* src, uint32_t w, uint32_t h, ui
 HBX_API hbxStatus hbxMinMaxLocf32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, float* minVal,
                                   float* maxVal, uint32_t* minX, uint32_t* minY, uint32_t* maxX, uint32_t* maxY);
 
+/* ---- Matrix products and block dot products ------------------------------------------------
+ * dst (src1Height x src2Width) = src1 (src1Height x src1Width) x src2 (src1Width x
+ * src2Width), rows stride bytes apart. s8s32: exact 32-bit sums (src1Width up to 131072;
+ * 131072 products of -128 x -128 wrap to -2^31). f32: each sum formed with k ascending, every
+ * product and addition rounded on its own, identical at every level. dst must not overlap a
+ * source. */
+HBX_API void hbxMatrixMultiplys8s32(const int8_t* src1, uint32_t src1Width, uint32_t src1Height, uint32_t src1Stride,
+                                    const int8_t* src2, uint32_t src2Width, uint32_t src2Stride, int32_t* dst,
+                                    uint32_t dstStride);
+HBX_API void hbxMatrixMultiplyf32(const float* src1, uint32_t src1Width, uint32_t src1Height, uint32_t src1Stride,
+                                  const float* src2, uint32_t src2Width, uint32_t src2Stride, float* dst,
+                                  uint32_t dstStride);
+/* Sum of src1[y][x] x src2[y][x] over h rows of w elements; 0 (0.0) for a rejected call,
+ * which a true sum can equal. u8: exact, w*h up to 65536. f32: the reference adds row by row,
+ * left to right; the other levels add in another order, so results agree within
+ * (w*h) * 2^-24 * sum |src1 x src2| of the exact sum. */
+HBX_API uint32_t hbxBlockDotProductu8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride,
+                                      const uint8_t* src2, uint32_t src2Stride);
+HBX_API float hbxBlockDotProductf32(const float* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const float* src2,
+                                    uint32_t src2Stride);
+
+/* ---- Bitwise logic ----------------------------------------------------------------------
+ * Masked OR (void): dst = src1 | src2 where the mask byte is non-zero, 0 where it is zero;
+ * mask may be null (no mask). One stride serves both sources; strides have no default (0 is
+ * rejected). The mask and maskStride are not checked: a mask, when given, must hold h rows
+ * of w bytes maskStride apart. */
+HBX_API void hbxBitwiseOru8(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                            uint8_t* dst, uint32_t dstStride, const uint8_t* mask, uint32_t maskStride);
+HBX_API void hbxBitwiseOrs32(const int32_t* src1, const int32_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                             int32_t* dst, uint32_t dstStride, const uint8_t* mask, uint32_t maskStride);
+/* AND, XOR, NOT (status). In place: dst == src1 (src for NOT) with equal strides; dst == src2
+ * is not tested and is supported only with dstStride equal to src2Stride. */
+HBX_API hbxStatus hbxBitwiseAndu8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const uint8_t* src2,
+                                  uint32_t src2Stride, uint8_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxBitwiseXoru8(const uint8_t* src1, uint32_t w, uint32_t h, uint32_t src1Stride, const uint8_t* src2,
+                                  uint32_t src2Stride, uint8_t* dst, uint32_t dstStride);
+HBX_API hbxStatus hbxBitwiseNotu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                  uint32_t dstStride);
+
+/* ---- Bit counts and Hamming distances ----------------------------------------------------
+ * Counts of set bits (of a XOR b for the distances), summed in 32 bits (wrapping mod 2^32).
+ * precomputed[i] is the number of set bits of the byte value i. Value forms return 0 for a
+ * null pointer, which a true count can equal; four-way forms (void) write out[0..3]: the
+ * counts of a, b, c, d, or the distances of a to b, c, d and e. Vectors may lie at any
+ * address at every level (the a4 forms included: their alignment is not checked). */
+HBX_API extern const int8_t precomputed[256];
+HBX_API uint32_t hbxBitCountu8(const uint8_t* src, uint32_t len);
+HBX_API uint32_t hbxBitCountu32(const uint32_t* src, uint32_t n); /* n words, 4n bytes */
+HBX_API uint32_t hbxBitCount32x1u8(const uint8_t* src);
+HBX_API uint32_t hbxBitCount64x1u8(const uint8_t* src);
+HBX_API void hbxBitCount32x4u8(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, uint32_t* out);
+HBX_API void hbxBitCount64x4u8(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, uint32_t* out);
+HBX_API uint32_t hbxHammingDistanceu8(const uint8_t* a, const uint8_t* b, uint32_t len);
+HBX_API uint32_t hbxHammingDistance32x1u8(const uint8_t* a, const uint8_t* b);
+HBX_API uint32_t hbxHammingDistance32x1u8a4(const uint8_t* a, const uint8_t* b);
+HBX_API uint32_t hbxHammingDistance64x1u8(const uint8_t* a, const uint8_t* b);
+HBX_API uint32_t hbxHammingDistance64x1u8a4(const uint8_t* a, const uint8_t* b);
+HBX_API void hbxHammingDistance32x4u8a4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                                        const uint8_t* e, uint32_t* out);
+HBX_API void hbxHammingDistance64x4u8a4(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                                        const uint8_t* e, uint32_t* out);
+HBX_API void hbxHammingDistance64x4u8(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d,
+                                      const uint8_t* e, uint32_t* out);
+
+/* ---- Transpose and flip --------------------------------------------------------------------
+ * Units are copied as raw bytes (RGB888: 3-byte pixels). Transposes write w rows of h units
+ * (packed dstStride: h units); a transpose onto its own square source (src == dst, w == h,
+ * equal strides) works in place; any other overlap of src and dst is not supported. Flips
+ * work in place when src == dst with equal strides (compared as passed); src == dst with
+ * unequal strides is refused at every level with one error line (HBX_BAD_ARGUMENT from the
+ * RGB888 form) and nothing changes; partly overlapping buffers are not supported. u16 and
+ * f32 rows step by the stride rounded down to whole elements (a u16 stride of 2w + 1 steps
+ * rows by 2w). */
+typedef int32_t hbxFlipMode;
+#define HBX_FLIP_LEFT_RIGHT 1 /* reverse each row */
+#define HBX_FLIP_UP_DOWN 2    /* reverse the order of the rows */
+#define HBX_FLIP_BOTH_AXES 3  /* both: a rotation by 180 degrees */
+HBX_API void hbxTransposeu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                            uint32_t dstStride);
+HBX_API void hbxTransposeu16(const uint16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint16_t* dst,
+                             uint32_t dstStride);
+HBX_API void hbxTransposef32(const float* src, uint32_t w, uint32_t h, uint32_t srcStride, float* dst,
+                             uint32_t dstStride);
+/* dir must be 1, 2 or 3 (else one error line). */
+HBX_API void hbxFlipu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dstStride,
+                       hbxFlipMode dir);
+HBX_API void hbxFlipu16(const uint16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint16_t* dst,
+                        uint32_t dstStride, hbxFlipMode dir);
+HBX_API hbxStatus hbxTransposeRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                       uint32_t dstStride);
+/* dir is not checked: another value copies src to dst (no change in place), HBX_OK. */
+HBX_API hbxStatus hbxFlipRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                  uint32_t dstStride, hbxFlipMode dir);
+
 #ifdef __cplusplus
 }
 #endif

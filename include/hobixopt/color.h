@@ -9,9 +9,23 @@
 extern "C" {
 #endif
 
+/* ---- YCbCr planes: one layout for every conversion here that reads or writes them --------
+ *
+ * Y has w samples per row and h rows. Planar chroma is a Cb plane and a Cr plane, pseudo-planar
+ * chroma one plane of Cb, Cr byte pairs (Cb first). At 4:4:4 a chroma row holds w samples
+ * (pairs), one per pixel. At 4:2:2 and 4:2:0 it holds (w + 1) / 2: sample (pair) k serves pixels
+ * 2k and 2k + 1, so with an odd width the last one serves pixel w - 1 alone. 4:2:0 chroma planes
+ * hold (h + 1) / 2 rows, row k serving image rows 2k and 2k + 1. A converter that writes
+ * sub-sampled chroma takes sample k from pixel 2k (of image row 2k at 4:2:0), nothing averaged,
+ * and writes every sample of every chroma row.
+ * Strides are in bytes, 0 meaning packed: Y w; planar chroma w at 4:4:4, else (w + 1) / 2;
+ * pseudo-planar chroma 2w at 4:4:4, else 2 x ((w + 1) / 2), which is w + 1 for an odd width. A
+ * non-zero stride below its packed value is rejected. */
+
 /* ---- RGB to YCbCr ---------------------------------------------------------------------
  *
- * Packed RGB565, RGB888 or RGBA8888 to 8-bit full-range YCbCr (JFIF weights):
+ * Packed RGB565, RGB888 or RGBA8888 to 8-bit full-range YCbCr (JFIF weights), planar or
+ * pseudo-planar at 4:4:4, 4:2:2 or 4:2:0 (YCbCr planes above):
  *   Y  = (29 B + 150 G + 77 R + 128) >> 8
  *   Cb = sat(((128 B - 85 G - 43 R + 128) >> 8) + 128)
  *   Cr = sat(((128 R - 107 G - 21 B + 128) >> 8) + 128)
@@ -19,16 +33,9 @@ extern "C" {
  * (shifted left by 3), G byte 1 or bits 5-10 (shifted by 2), R byte 2 or bits 11-15 (shifted
  * by 3); the RGBA8888 byte 3 is not read. Every level gives exactly these values.
  *
- * Planar destinations are three planes Y, Cb, Cr; pseudo-planar ones a Y plane and one plane of
- * Cb, Cr byte pairs. At 4:2:2 and 4:2:0 the chroma of pixels 2k and 2k + 1 is that of pixel 2k
- * alone, and 4:2:0 chroma row k is that of image row 2k alone (no averaging); chroma planes have
- * w / 2 samples (pairs) per row, rounded down, and 4:2:0 ones (h + 1) / 2 rows. With an odd
- * width every luma sample is written and the last pixel gets no chroma.
- *
- * Strides are in bytes; 0 means packed: source 2w, 3w or 4w, Y w, planar chroma w (4:4:4) or
- * w / 2, pseudo-planar chroma 2w (4:4:4) or w. A call is rejected, with one error line and
- * nothing written, for a null pointer, a zero width or height, or a non-zero stride below its
- * packed value (half-width planar chroma: below (w + 1) / 2).
+ * Source strides are in bytes, 0 meaning packed (2w, 3w or 4w). A call is rejected, with one
+ * error line and nothing written, for a null pointer, a zero width or height, or a non-zero
+ * stride below its packed value.
  * At the DSP and GPU levels a call runs at level 1 unless every plane is 16-byte aligned and
  * the width and every stride are multiples of 8. */
 
@@ -107,16 +114,13 @@ HBX_API void hbxColorRGBA8888ToBGRA8888u8(const uint8_t* src, uint32_t w, uint32
  *   G = sat((256 Y - 88 d - 183 e + 128) >> 8)
  *   B = sat((256 Y + 454 d + 128) >> 8)
  * Every level gives exactly these values. Pixel (x, y) uses chroma sample (x, y) at 4:4:4,
- * (x / 2, y) at 4:2:2 and (x / 2, y / 2) at 4:2:0, so a half-width chroma row holds (w + 1) / 2
- * samples (pairs) and 4:2:0 chroma planes (h + 1) / 2 rows. Pseudo-planar chroma is one plane of
- * Cb, Cr byte pairs.
+ * (x / 2, y) at 4:2:2 and (x / 2, y / 2) at 4:2:0 (YCbCr planes above).
  *
- * Strides are in bytes; 0 means packed: Y w; planar chroma w (4:4:4) or (w + 1) / 2;
- * pseudo-planar chroma 2w (4:4:4) or 2 x ((w + 1) / 2), which is w + 1 for an odd width;
- * destination 2w, 3w or 4w. A call is rejected, with one error line and nothing written, for a
- * null pointer, a zero width or height, a width of 1 at 4:2:2 and 4:2:0, or a non-zero stride
- * below its packed value. At the DSP and GPU levels a call runs at level 1 unless every plane is
- * 16-byte aligned and the width and every stride are multiples of 8. */
+ * Destination strides are in bytes, 0 meaning packed (2w, 3w or 4w). A call is rejected, with
+ * one error line and nothing written, for a null pointer, a zero width or height, a width of 1
+ * at 4:2:2 and 4:2:0, or a non-zero stride below its packed value. At the DSP and GPU levels a
+ * call runs at level 1 unless every plane is 16-byte aligned and the width and every stride are
+ * multiples of 8. */
 HBX_API void hbxColorYCbCr444PlanarToRGB565u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,
     uint32_t h, uint32_t srcYStride, uint32_t srcCbStride, uint32_t srcCrStride, uint8_t* dst, uint32_t dstStride);
 HBX_API void hbxColorYCbCr444PlanarToRGB888u8(const uint8_t* srcY, const uint8_t* srcCb, const uint8_t* srcCr, uint32_t w,

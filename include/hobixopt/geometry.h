@@ -196,8 +196,8 @@ void hbxGeomProjectPoint3xNf32(const float* P, const float* calibration, const f
  * a mean distance of sqrt(2)), least squares over all pairs through the smallest eigenvector of
  * the 9 x 9 normal matrix, in double. Pairs that do not fix a homography (fewer than 4, or
  * degenerate: e.g. three of four points on a line, all points on one line) give H all zeros.
- * Vector level: the normal matrix sums in vector lanes; H within 1e-6 relative of the reference
- * on well-spread pairs. */
+ * Vector level: the normalisation and the normal matrix sum in vector lanes; H within 1e-6
+ * relative of the reference on well-spread pairs. */
 void hbxGeomHomographyFitf32(const hbxCorrespondenceSet* pairs, float* H);
 /* The same with a weight per pair (weights[k] for pair k; null: all 1). Pairs with a weight of
  * 0, below 0 or NaN are left out. Returns HBX_OK, HBX_NO_SOLUTION (H all zeros) for pairs that

@@ -70,3 +70,33 @@ void expectAlignmentRule(hbx::SlotRef slot, const Op& op, size_t planes, size_t 
 }
 
 }  // namespace colortest
+
+namespace colortest {
+
+YccExpected yccModel(const hbxtest::Plane& src, int bytes, int sub, bool planar, uint32_t w, uint32_t h) {
+  using namespace hbxtest;
+  const uint32_t cw = chromaRowBytes(sub, planar, w), rows = chromaRows(sub, h);
+  YccExpected e{std::vector<uint8_t>(size_t{w} * h), std::vector<uint8_t>(size_t{cw} * rows),
+                std::vector<uint8_t>(planar ? size_t{cw} * rows : 0)};
+  for (uint32_t r = 0; r < h; ++r)
+    for (uint32_t x = 0; x < w; ++x) {
+      const Ycc v = yccOf(decode(bytes, src.row(r) + x * bytes));
+      e.y[size_t{r} * w + x] = v.y;
+      if ((sub != 444 && x % 2) || (sub == 420 && r % 2)) continue;
+      const uint32_t k = chromaIndex(sub, x);
+      const size_t at = size_t{chromaRowOf(sub, r)} * cw + (planar ? k : 2 * k);
+      e.cb[at] = v.cb;
+      (planar ? e.cr[at] : e.cb[at + 1]) = v.cr;
+    }
+  return e;
+}
+
+std::vector<uint8_t> rgbModel(const hbxtest::YccPlanes& p, int bytes, uint32_t w, uint32_t h) {
+  std::vector<uint8_t> out(size_t{w} * h * bytes);
+  for (uint32_t r = 0; r < h; ++r)
+    for (uint32_t x = 0; x < w; ++x)
+      rgbOf(p.y.plane.row(r)[x], p.cbAt(x, r), p.crAt(x, r), bytes, &out[(size_t{r} * w + x) * bytes]);
+  return out;
+}
+
+}  // namespace colortest

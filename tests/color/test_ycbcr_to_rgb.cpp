@@ -10,112 +10,37 @@
 
 namespace {
 
+using colortest::kFromYcc;
+using colortest::rgbOf;
+using Entry = colortest::FromYcc;
 using hbxtest::Layout;
 using hbxtest::Operand;
 using hbxtest::operand;
 
-// ---- Model ------------------------------------------------------------------------------------
-
-uint8_t clamp255(double v) { return static_cast<uint8_t>(std::min(255.0, std::max(0.0, v))); }
-
-// R, G, B of one pixel, written as RGB565 (R in the low bits), RGB888 or RGBA8888.
-void model(int y, int cb, int cr, int bytes, uint8_t* out) {
-  const int d = cb - 128, e = cr - 128;
-  const uint8_t r = clamp255(std::floor((256 * y + 359 * e + 128) / 256.0));
-  const uint8_t g = clamp255(std::floor((256 * y - 88 * d - 183 * e + 128) / 256.0));
-  const uint8_t b = clamp255(std::floor((256 * y + 454 * d + 128) / 256.0));
-  if (bytes == 2) {
-    const unsigned v = r / 8 + (g / 4) * 32u + (b / 8) * 2048u;
-    out[0] = v % 256, out[1] = v / 256;
-    return;
-  }
-  out[0] = r, out[1] = g, out[2] = b;
-  if (bytes == 4) out[3] = 255;
-}
-
-// ---- Entry points -----------------------------------------------------------------------------
-
-using PlanarFn = void(const uint8_t*, const uint8_t*, const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                      uint8_t*, uint32_t);
-using PseudoFn = void(const uint8_t*, const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t);
-
-struct Entry {
-  const char* name;
-  hbx::SlotRef slot;
-  int sub;    // 444, 422, 420
-  int bytes;  // per destination pixel
-  PlanarFn* planar;
-  PseudoFn* pseudo;
-};
-#define PLANAR(n, s, b) Entry{#n, hbx::slot::n, s, b, &n, nullptr}
-#define PSEUDO(n, s, b) Entry{#n, hbx::slot::n, s, b, nullptr, &n}
-const Entry kEntries[] = {
-    PLANAR(hbxColorYCbCr444PlanarToRGB565u8, 444, 2),       PLANAR(hbxColorYCbCr444PlanarToRGB888u8, 444, 3),
-    PLANAR(hbxColorYCbCr444PlanarToRGBA8888u8, 444, 4),     PLANAR(hbxColorYCbCr422PlanarToRGB565u8, 422, 2),
-    PLANAR(hbxColorYCbCr422PlanarToRGB888u8, 422, 3),       PLANAR(hbxColorYCbCr422PlanarToRGBA8888u8, 422, 4),
-    PLANAR(hbxColorYCbCr420PlanarToRGB565u8, 420, 2),       PLANAR(hbxColorYCbCr420PlanarToRGB888u8, 420, 3),
-    PLANAR(hbxColorYCbCr420PlanarToRGBA8888u8, 420, 4),     PSEUDO(hbxColorYCbCr444PseudoPlanarToRGB565u8, 444, 2),
-    PSEUDO(hbxColorYCbCr444PseudoPlanarToRGB888u8, 444, 3), PSEUDO(hbxColorYCbCr444PseudoPlanarToRGBA8888u8, 444, 4),
-    PSEUDO(hbxColorYCbCr422PseudoPlanarToRGB565u8, 422, 2), PSEUDO(hbxColorYCbCr422PseudoPlanarToRGB888u8, 422, 3),
-    PSEUDO(hbxColorYCbCr422PseudoPlanarToRGBA8888u8, 422, 4), PSEUDO(hbxColorYCbCr420PseudoPlanarToRGB565u8, 420, 2),
-    PSEUDO(hbxColorYCbCr420PseudoPlanarToRGB888u8, 420, 3), PSEUDO(hbxColorYCbCr420PseudoPlanarToRGBA8888u8, 420, 4),
-};
-#undef PLANAR
-#undef PSEUDO
-
-// The operands of one call, sized by the data model: a half-width chroma row holds (w + 1) / 2
-// samples, pseudo-planar as pairs; 4:2:0 chroma planes (h + 1) / 2 rows.
+// The planes and the destination of one call.
 struct Conversion {
   const Entry& e;
   uint32_t w, h;
-  Operand y, cb, cr, dst;
-
-  static uint32_t chromaSamples(const Entry& e, uint32_t w) { return e.sub == 444 ? w : (w + 1) / 2; }
-  static uint32_t chromaBytes(const Entry& e, uint32_t w) { return chromaSamples(e, w) * (e.planar ? 1 : 2); }
-  static uint32_t chromaRows(const Entry& e, uint32_t h) { return e.sub == 420 ? (h + 1) / 2 : h; }
+  hbxtest::YccPlanes in;
+  Operand dst;
 
   Conversion(const Entry& entry, const Layout& l)
-      : e(entry), w(l.width), h(l.height), y(operand(l, w, h)), cb(operand(l, chromaBytes(e, w), chromaRows(e, h))),
-        cr(operand(l, e.planar ? chromaBytes(e, w) : 0, e.planar ? chromaRows(e, h) : 0)),
-        dst(operand(l, w * e.bytes, h)) {}
-
-  void fill(uint32_t seed) {
-    y.plane.fillRandom(seed);
-    cb.plane.fillRandom(seed + 1);
-    cr.plane.fillRandom(seed + 2);
-  }
-  void run() {
-    if (e.planar)
-      e.planar(y.plane.data(), cb.plane.data(), cr.plane.data(), w, h, y.stride, cb.stride, cr.stride, dst.plane.data(),
-               dst.stride);
-    else
-      e.pseudo(y.plane.data(), cb.plane.data(), w, h, y.stride, cb.stride, dst.plane.data(), dst.stride);
-  }
-  std::vector<uint8_t> expected() const {
-    std::vector<uint8_t> out(size_t{w} * h * e.bytes);
-    for (uint32_t r = 0; r < h; ++r)
-      for (uint32_t x = 0; x < w; ++x) {
-        const uint32_t k = e.sub == 444 ? x : x / 2, row = e.sub == 420 ? r / 2 : r;
-        const int vb = e.planar ? cb.plane.row(row)[k] : cb.plane.row(row)[2 * k];
-        const int vr = e.planar ? cr.plane.row(row)[k] : cb.plane.row(row)[2 * k + 1];
-        model(y.plane.row(r)[x], vb, vr, e.bytes, &out[(size_t{r} * w + x) * e.bytes]);
-      }
-    return out;
-  }
+      : e(entry), w(l.width), h(l.height), in(e.sub, e.planar, l), dst(operand(l, w * e.bytes, h)) {}
+  void run() { colortest::run(e, in, dst, w, h); }
 };
 
 void expectModel(const Entry& e, const Layout& l, uint32_t seed) {
   Conversion c(e, l);
-  c.fill(seed);
+  c.in.fillRandom(seed);
   c.run();
-  EXPECT_TRUE(hbxtest::samePayload(c.dst.plane, c.expected()));
+  EXPECT_TRUE(hbxtest::samePayload(c.dst.plane, colortest::rgbModel(c.in, e.bytes, c.w, c.h)));
 }
 
 // ---- Results ----------------------------------------------------------------------------------
 
 TEST(YCbCrToRgb, EveryEntryPointMatchesTheModelAtEveryLevelAndLayout) {
   uint32_t seed = 1;
-  for (const Entry& e : kEntries)
+  for (const Entry& e : kFromYcc)
     hbxtest::atEachLevelAndLayout(
         e.name, e.slot,
         [&](const Layout& l) {
@@ -129,7 +54,7 @@ TEST(YCbCrToRgb, EveryEntryPointMatchesTheModelAtEveryLevelAndLayout) {
 // of an odd pseudo-planar 4:2:2 or 4:2:0 width is w + 1.
 TEST(YCbCrToRgb, LongRowsAndOddZeroStrideLayoutsMatchTheModel) {
   hbxtest::buildAllLevels();
-  for (const Entry& e : kEntries)
+  for (const Entry& e : kFromYcc)
     for (int level : {0, 1})
       for (const Layout& l : {Layout{301, 5, 0, 0, false}, Layout{256, 3, 3, 1, false}, Layout{7, 3, 0, 0, true},
                               Layout{97, 5, 0, 3, true}}) {
@@ -178,11 +103,11 @@ TEST(YCbCrToRgb, EveryYCbCrTriple) {
   constexpr uint32_t w = 4096, h = 4096;
   std::vector<uint8_t> y(size_t{w} * h), cb(y.size()), cr(y.size());
   for (uint32_t v = 0; v < w * h; ++v) y[v] = v & 0xFF, cb[v] = v >> 8 & 0xFF, cr[v] = v >> 16;
-  for (const Entry& e : kEntries) {
+  for (const Entry& e : kFromYcc) {
     if (e.sub != 444 || !e.planar) continue;
     SCOPED_TRACE(e.name);
     std::vector<uint8_t> want(y.size() * e.bytes), got(want.size());
-    for (size_t v = 0; v < y.size(); ++v) model(y[v], cb[v], cr[v], e.bytes, &want[v * e.bytes]);
+    for (size_t v = 0; v < y.size(); ++v) rgbOf(y[v], cb[v], cr[v], e.bytes, &want[v * e.bytes]);
     auto expectAll = [&](const char* what) {
       std::fill(got.begin(), got.end(), 0);
       e.planar(y.data(), cb.data(), cr.data(), w, h, 0, 0, 0, got.data(), 0);
@@ -212,14 +137,14 @@ colortest::Op opOf(const Entry& e) {
 TEST(YCbCrToRgb, RejectionsWriteOneErrorLineAndNothingElse) {
   hbxtest::buildAllLevels();
   const Layout l{5, 3, 0, 0, false};
-  for (const Entry& e : kEntries) {
+  for (const Entry& e : kFromYcc) {
     Conversion c(e, l);
-    c.fill(7);
-    const uint32_t cmin = e.planar ? Conversion::chromaSamples(e, 5) : Conversion::chromaBytes(e, 5);
-    colortest::Args good{{c.y.plane.data(), c.cb.plane.data()}, l.width, l.height, {0, 0}};
+    c.in.fillRandom(7);
+    const uint32_t cmin = hbxtest::chromaRowBytes(e.sub, e.planar, l.width);
+    colortest::Args good{{c.in.y.plane.data(), c.in.cb.plane.data()}, l.width, l.height, {0, 0}};
     std::vector<uint32_t> mins = {l.width, cmin};
     if (e.planar) {
-      good.planes.push_back(c.cr.plane.data());
+      good.planes.push_back(c.in.cr.plane.data());
       good.strides.push_back(0);
       mins.push_back(cmin);
     }
@@ -247,7 +172,7 @@ TEST(YCbCrToRgb, StrideMinimaDoNotWrap) {
 
 TEST(YCbCrToRgb, ColourAlignmentRule) {
   hbxtest::buildAllLevels();
-  for (const Entry& e : kEntries) {
+  for (const Entry& e : kFromYcc) {
     SCOPED_TRACE(e.name);
     colortest::expectAlignmentRule(e.slot, opOf(e), e.planar ? 4 : 3, e.planar ? 4 : 3);
   }

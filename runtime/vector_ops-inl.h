@@ -1,0 +1,80 @@
+// Vector ops that Highway 1.0.3 lacks, for the kernels of every family: a body through the raw
+// vectors where the target has the instruction, a portable one for all other targets. Included
+// inside a source's target loop (after hwy/highway.h), like Highway's own -inl headers.
+#if defined(HBX_RUNTIME_VECTOR_OPS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef HBX_RUNTIME_VECTOR_OPS_INL_H_
+#undef HBX_RUNTIME_VECTOR_OPS_INL_H_
+#else
+#define HBX_RUNTIME_VECTOR_OPS_INL_H_
+#endif
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace hbx {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// ---- MulAddBytePairs: unsigned by signed bytes, adjacent products summed ----------------------
+// Per 16-bit lane k: a[2k] * b[2k] + a[2k + 1] * b[2k + 1], a unsigned and b signed, the sum
+// saturated to int16 (each product alone always fits). x86 does it in one instruction from
+// SSSE3 on; NEON widens, multiplies and adds pairwise.
+// kNativeBytePairMulAdd tells kernels whether it is a single instruction here.
+
+namespace detail {
+template <class V8, class VS8>
+HWY_INLINE auto PortableMulAddBytePairs(V8 a, VS8 b) {
+  const hn::RepartitionToWide<hn::DFromV<VS8>> di16;
+  const hn::RebindToUnsigned<decltype(di16)> du16;
+  const auto a16 = hn::BitCast(du16, a);
+  const auto even = hn::Mul(hn::BitCast(di16, hn::And(a16, hn::Set(du16, 0xFF))),
+                            hn::ShiftRight<8>(hn::ShiftLeft<8>(hn::BitCast(di16, b))));
+  const auto odd = hn::Mul(hn::BitCast(di16, hn::ShiftRight<8>(a16)), hn::ShiftRight<8>(hn::BitCast(di16, b)));
+  return hn::SaturatedAdd(even, odd);
+}
+}  // namespace detail
+
+#if HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || \
+    HWY_TARGET == HWY_AVX3_DL
+inline constexpr bool kNativeBytePairMulAdd = true;
+
+namespace detail {
+HWY_INLINE __m128i MaddUbs(__m128i a, __m128i b) { return _mm_maddubs_epi16(a, b); }
+#if HWY_TARGET <= HWY_AVX2
+HWY_INLINE __m256i MaddUbs(__m256i a, __m256i b) { return _mm256_maddubs_epi16(a, b); }
+#endif
+#if HWY_TARGET <= HWY_AVX3
+HWY_INLINE __m512i MaddUbs(__m512i a, __m512i b) { return _mm512_maddubs_epi16(a, b); }
+#endif
+}  // namespace detail
+
+template <class V8, class VS8>
+HWY_INLINE auto MulAddBytePairs(V8 a, VS8 b) {
+  const hn::RepartitionToWide<hn::DFromV<VS8>> di16;
+  return hn::Vec<decltype(di16)>{detail::MaddUbs(a.raw, b.raw)};
+}
+
+#else
+inline constexpr bool kNativeBytePairMulAdd = false;
+
+template <class V8, class VS8>
+HWY_INLINE auto MulAddBytePairs(V8 a, VS8 b) {
+  return detail::PortableMulAddBytePairs(a, b);
+}
+
+#if HWY_TARGET == HWY_NEON
+// Full vectors: the 16 products in two halves of 16-bit lanes, summed pairwise into 32 bits and
+// narrowed with saturation (ARMv7 and AArch64 alike).
+HWY_INLINE hn::Vec128<int16_t> MulAddBytePairs(hn::Vec128<uint8_t> a, hn::Vec128<int8_t> b) {
+  const int16x8_t lo = vmulq_s16(vreinterpretq_s16_u16(vmovl_u8(vget_low_u8(a.raw))), vmovl_s8(vget_low_s8(b.raw)));
+  const int16x8_t hi = vmulq_s16(vreinterpretq_s16_u16(vmovl_u8(vget_high_u8(a.raw))), vmovl_s8(vget_high_s8(b.raw)));
+  return hn::Vec128<int16_t>(vcombine_s16(vqmovn_s32(vpaddlq_s16(lo)), vqmovn_s32(vpaddlq_s16(hi))));
+}
+#endif
+#endif
+
+}  // namespace HWY_NAMESPACE
+}  // namespace hbx
+HWY_AFTER_NAMESPACE();
+
+#endif

@@ -1,0 +1,70 @@
+// The vector ops that Highway lacks (runtime/vector_ops-inl.h), both the body each target uses
+// and the portable one, under every vector target this machine runs, against a scalar model.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "tests/runtime/test_vector_ops.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+#include "runtime/vector_ops-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace hbxtest {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// out = MulAddBytePairs of a and b (the portable body if `portable`), n bytes in whole vectors.
+void MulAddBytePairsRows(const uint8_t* a, const int8_t* b, int16_t* out, size_t n, bool portable) {
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::RebindToSigned<decltype(d8)> ds8;
+  const hn::RepartitionToWide<decltype(ds8)> d16;
+  for (size_t i = 0; i + hn::Lanes(d8) <= n; i += hn::Lanes(d8)) {
+    const auto va = hn::LoadU(d8, a + i);
+    const auto vb = hn::LoadU(ds8, b + i);
+    hn::StoreU(portable ? hbx::HWY_NAMESPACE::detail::PortableMulAddBytePairs(va, vb)
+                        : hbx::HWY_NAMESPACE::MulAddBytePairs(va, vb),
+               d16, out + i / 2);
+  }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace hbxtest
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "tests/support/targets.h"
+
+namespace hbxtest {
+HWY_EXPORT(MulAddBytePairsRows);
+namespace {
+
+// Every (a, b) byte pair in the even lanes, against odd lanes that push the sum past both int16
+// limits, cancel it, or leave it alone.
+TEST(VectorOps, MulAddBytePairsSaturatesLikeTheModel) {
+  const int partners[][2] = {{0, 0}, {255, 127}, {255, -128}, {1, -1}, {128, 127}, {200, -100}};
+  std::vector<uint8_t> a;
+  std::vector<int8_t> b;
+  std::vector<int16_t> want;
+  for (const auto& p : partners)
+    for (int x = 0; x < 256; ++x)
+      for (int y = -128; y < 128; ++y) {
+        a.insert(a.end(), {static_cast<uint8_t>(x), static_cast<uint8_t>(p[0])});
+        b.insert(b.end(), {static_cast<int8_t>(y), static_cast<int8_t>(p[1])});
+        want.push_back(static_cast<int16_t>(std::clamp(x * y + p[0] * p[1], -32768, 32767)));
+      }
+  atEachVectorTarget([&](const char* target) {
+    for (bool portable : {false, true}) {
+      std::vector<int16_t> got(want.size(), 0x5A5A);
+      HWY_DYNAMIC_DISPATCH(MulAddBytePairsRows)(a.data(), b.data(), got.data(), a.size(), portable);
+      EXPECT_EQ(got, want) << target << (portable ? " portable" : "");
+    }
+  });
+}
+
+}  // namespace
+}  // namespace hbxtest
+#endif
