@@ -22,9 +22,10 @@ TEST(SolversPeer, SquareSystemsAgreeWithOpenCv) {
         ASSERT_TRUE(cv::solve(cv::Mat(N, N, CV_32F, (void*)A.data()), cv::Mat(N, 1, CV_32F, (void*)b.data()), cx,
                               kind == 2 ? cv::DECOMP_LU : cv::DECOMP_CHOLESKY));
         Floats a = geomtest::fromVec(A), bb = geomtest::fromVec(b), work(N), x(N);
-        if (kind == 0) ASSERT_EQ(hbxSolveCholeskyf32(a.data(), bb.data(), work.data(), N, x.data()), 1);
-        if (kind == 1) ASSERT_EQ(hbxSolveLDLf32(a.data(), bb.data(), work.data(), N, x.data()), 1);
-        if (kind == 2) ASSERT_EQ(hbxSolveLUf32(a.data(), 1, N, bb.data(), x.data()), HBX_OK);
+        const bool solved = kind == 0   ? hbxSolveCholeskyf32(a.data(), bb.data(), work.data(), N, x.data()) == 1
+                            : kind == 1 ? hbxSolveLDLf32(a.data(), bb.data(), work.data(), N, x.data()) == 1
+                                        : hbxSolveLUf32(a.data(), 1, N, bb.data(), x.data()) == HBX_OK;
+        ASSERT_TRUE(solved);
         EXPECT_LE(geomtest::maxDiff(x.data(), cx.ptr<float>(), N), 1e-6 * cond * (1 + geomtest::maxAbs(x.vec())));
       }
     }
