@@ -5,6 +5,7 @@
 #include <hwy/highway.h>
 
 #include "arith/rows-inl.h"
+#include "runtime/float_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -41,7 +42,13 @@ void AbsDiffRows(const T* src1, const T* src2, uint32_t w, uint32_t h, uint32_t 
     T* ro = o.row(y);
     spanRow(
         w, hn::Lanes(d),
-        [&](size_t x) HWY_ATTR { hn::StoreU(absDiffVec<T>(d, hn::LoadU(d, ra + x), hn::LoadU(d, rb + x)), d, ro + x); },
+        [&](size_t x) HWY_ATTR {
+          const auto va = hn::LoadU(d, ra + x), vb = hn::LoadU(d, rb + x);
+          if constexpr (hwy::IsFloat<T>())
+            StoreExactU(d, absDiffVec<T>(d, va, vb), ro + x, absDiffOne<T>, va, vb);
+          else
+            hn::StoreU(absDiffVec<T>(d, va, vb), d, ro + x);
+        },
         [&](size_t x) { o.put(y, x, absDiffOne<T>(a.at(y, x), b.at(y, x))); });
   }
 }
@@ -112,7 +119,10 @@ void AbsDiffValueRows(const T* src, const V* values, uint32_t channels, uint32_t
           } else {
             r = absDiffVec<T>(d, a, vv[k]);
           }
-          hn::StoreU(r, d, ro + x);
+          if constexpr (hwy::IsFloat<T>())
+            StoreExactU(d, r, ro + x, absDiffOne<T>, a, vv[k]);
+          else
+            hn::StoreU(r, d, ro + x);
           k = k + 1 == period ? 0 : k + 1;
         },
         [&](size_t x) {

@@ -45,8 +45,7 @@ void SubS16Rows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const i
 }
 void AddF32Rows(const float* s1, uint32_t w, uint32_t h, uint32_t st1, const float* s2, uint32_t st2, float* d,
                 uint32_t sd) {
-  sameTypeRows(s1, w, h, st1, s2, st2, d, sd, false, HBX_LANE_OP(Add), HBX_LANE_OP(Add),
-               [](float a, float b, bool) { return arith::addF32(a, b); });
+  floatRows(s1, st1, s2, st2, d, sd, w, h, HBX_LANE_OP(Add), arith::addF32);
 }
 #undef HBX_LANE_OP
 

@@ -18,13 +18,7 @@ void MulU8U16Rows(const uint8_t* s1, uint32_t w, uint32_t h, uint32_t st1, const
 
 void MulF32Rows(const float* s1, uint32_t w, uint32_t h, uint32_t st1, const float* s2, uint32_t st2, float* d,
                 uint32_t sd) {
-  const hn::ScalableTag<float> df;
-  mapRows(s1, st1, s2, st2, d, sd, w, h,
-          ElementOp{hn::Lanes(df),
-                    [&](const float* a, const float* b, float* o) HWY_ATTR {
-                      hn::StoreU(hn::Mul(hn::LoadU(df, a), hn::LoadU(df, b)), df, o);
-                    },
-                    arith::mulF32});
+  floatRows(s1, st1, s2, st2, d, sd, w, h, [](auto a, auto b) HWY_ATTR { return hn::Mul(a, b); }, arith::mulF32);
 }
 
 void MulS16Rows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const int16_t* s2, uint32_t st2, int16_t* d,

@@ -72,7 +72,7 @@ void PhaseRows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const in
                       const auto y = hn::ConvertTo(df, hn::PromoteTo(di, hn::LoadU(d16, py)));
                       const auto a = hn::Abs(hn::Mul(hn::Mul(x, k), y));
                       const auto n = hn::Add(hn::Mul(y, y), a);
-                      const auto r = hn::Div(n, hn::Max(hn::Add(hn::Add(hn::Mul(x, x), a), n), one));
+                      const auto r = DivExact(n, hn::Max(hn::Add(hn::Add(hn::Mul(x, x), a), n), one));
                       // Quarter turns before the ratio: 2 when x < 0, else 4 when y < 0; the
                       // ratio is negative when the signs differ.
                       const auto xneg = hn::Lt(x, zero);

@@ -77,6 +77,16 @@ void MinMaxLocRows(const T* src, uint32_t w, uint32_t h, uint32_t stride, T* min
         w, N,
         [&](size_t x) HWY_ATTR {
           const auto v = hn::LoadU(d, r + x);
+          if constexpr (hwy::IsFloat<T>()) {
+            if (FlushedSubnormal(v)) {  // lanes would see it as zero
+              for (size_t i = 0; i < N; ++i) {
+                const T e = s.at(y, x + i);
+                if (e < rlo) rlo = e;
+                if (e > rhi) rhi = e;
+              }
+              return;
+            }
+          }
           vlo = hn::Min(vlo, noNaN(v, kHigh));
           vhi = hn::Max(vhi, noNaN(v, kLow));
         },
@@ -102,7 +112,9 @@ void MinMaxLocRows(const T* src, uint32_t w, uint32_t h, uint32_t stride, T* min
     const T* r = s.row(y);
     const auto v = hn::Set(d, value);
     size_t x = 0;
-    for (; x + N <= w; x += N) {
+    bool lanes = true;
+    if constexpr (hwy::IsFloat<T>()) lanes = !FlushesToZero(value);  // else lanes would match subnormals
+    for (; lanes && x + N <= w; x += N) {
       const intptr_t i = hn::FindFirstTrue(d, hn::Eq(hn::LoadU(d, r + x), v));
       if (i >= 0) return void((at[0] = static_cast<uint32_t>(x + i), at[1] = y));
     }

@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "arith/elements.h"
+#include "runtime/float_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -54,6 +55,19 @@ HWY_INLINE void mapRows(const A* src1, uint32_t stride1, const B* src2, uint32_t
         n, op.step, [&](size_t x) HWY_ATTR { op.vec(ra + x, rb + x, ro + x); },
         [&](size_t x) { o.put(y, x, op.one(a.at(y, x), b.at(y, x))); });
   }
+}
+// dst = lane(src1, src2) over n floats per row, rounded as one(a, b) rounds each element.
+template <class Lane, class One>
+HWY_INLINE void floatRows(const float* src1, uint32_t stride1, const float* src2, uint32_t stride2, float* dst,
+                          uint32_t dstStride, size_t n, uint32_t h, const Lane& lane, const One& one) {
+  const hn::ScalableTag<float> d;
+  mapRows(src1, stride1, src2, stride2, dst, dstStride, n, h,
+          ElementOp{hn::Lanes(d),
+                    [&](const float* a, const float* b, float* o) HWY_ATTR {
+                      const auto va = hn::LoadU(d, a), vb = hn::LoadU(d, b);
+                      StoreExactU(d, lane(va, vb), o, one, va, vb);
+                    },
+                    one});
 }
 // dst = op(src) over n elements per row.
 template <class A, class D, class Op>

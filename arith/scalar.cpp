@@ -17,7 +17,14 @@ HWY_INLINE void scalarRows(const T* src, uint32_t w, uint32_t h, uint32_t ss, T 
   const hn::ScalableTag<T> d;
   const auto v = hn::Set(d, scalar);
   mapRows(src, ss, dst, ds, w, h,
-          ElementOp{hn::Lanes(d), [&](const T* a, T* o) HWY_ATTR { hn::StoreU(lane(d, hn::LoadU(d, a), v), d, o); },
+          ElementOp{hn::Lanes(d),
+                    [&](const T* a, T* o) HWY_ATTR {
+                      const auto va = hn::LoadU(d, a);
+                      if constexpr (hwy::IsFloat<T>())
+                        StoreExactU(d, lane(d, va, v), o, one, va, v);
+                      else
+                        hn::StoreU(lane(d, va, v), d, o);
+                    },
                     [&](T a) { return one(a, scalar); }});
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/float_lanes-inl.h"
+
 #ifndef HBX_FEATURES_ALIGNMENT_ONCE_
 #define HBX_FEATURES_ALIGNMENT_ONCE_  // this file is read once per vector target
 namespace hbx::align {
@@ -86,7 +88,8 @@ void Se2RowV(float c, float s, float cx, float dy, size_t x0, size_t n, align::S
     hn::StoreU(sd, d, r->sd0 + i);
   }
   for (; i < n; ++i) r->sd0[i] = align::se2Rotation(c, s, cx, dy, x0 + i, r->gx[i], r->gy[i]);
-  // The sums in double lanes.
+  // The sums in double lanes (in order where there are none: 32-bit ARM NEON).
+#if HWY_HAVE_FLOAT64
   const hn::ScalableTag<double> dd;
   const hn::Rebind<float, decltype(dd)> df;
   const size_t Ld = hn::Lanes(dd);
@@ -102,6 +105,10 @@ void Se2RowV(float c, float s, float cx, float dy, size_t x0, size_t n, align::S
   auto total = [&](auto v) { return hn::GetLane(hn::SumOfLanes(dd, v)); };
   double t[10] = {total(h0), total(h1), total(h2), total(h3), total(h4),
                   total(h5), total(b0), total(b1), total(b2), total(ee)};
+#else
+  size_t k = 0;
+  double t[10] = {};
+#endif
   for (; k < n; ++k) {
     const double a = r->sd0[k], gx = r->gx[k], gy = r->gy[k], e = r->e[k];
     const double v[10] = {a * a, a * gx, a * gy, gx * gx, gx * gy, gy * gy, a * e, gx * e, gy * e, e * e};
@@ -125,8 +132,8 @@ void IcpRowV(const float* K, const float* P, const int16_t* depth, float y, size
   size_t i = 0;
   for (; i + L <= n; i += L) {
     const auto z = hn::Mul(hn::ConvertTo(d, hn::PromoteTo(di, hn::LoadU(d16, depth + x0 + i))), scale);
-    const auto px = hn::Div(hn::Mul(hn::Sub(hn::Iota(d, static_cast<float>(x0 + i)), cx), z), fx);
-    const auto py = hn::Div(hn::Mul(py0, z), fy);
+    const auto px = DivExact(hn::Mul(hn::Sub(hn::Iota(d, static_cast<float>(x0 + i)), cx), z), fx);
+    const auto py = DivExact(hn::Mul(py0, z), fy);
     auto row = [&](int k) {
       return hn::Add(hn::Add(hn::Add(hn::Mul(hn::Set(d, P[k * 4]), px), hn::Mul(hn::Set(d, P[k * 4 + 1]), py)),
                              hn::Mul(hn::Set(d, P[k * 4 + 2]), z)),
@@ -136,13 +143,22 @@ void IcpRowV(const float* K, const float* P, const int16_t* depth, float y, size
     hn::StoreU(qx, d, r->qx + i);
     hn::StoreU(qy, d, r->qy + i);
     hn::StoreU(qz, d, r->qz + i);
-    hn::StoreU(hn::Add(hn::Add(hn::Mul(fx, hn::Div(qx, qz)), cx), half), d, r->u + i);
-    hn::StoreU(hn::Add(hn::Add(hn::Mul(fy, hn::Div(qy, qz)), cy), half), d, r->v + i);
+    hn::StoreU(hn::Add(hn::Add(hn::Mul(fx, DivExact(qx, qz)), cx), half), d, r->u + i);
+    hn::StoreU(hn::Add(hn::Add(hn::Mul(fy, DivExact(qy, qz)), cy), half), d, r->v + i);
   }
   for (; i < n; ++i) align::icpPoint(K, P, depth, y, x0 + i, r, i);
 }
 
 void IcpFlushV(const align::IcpBatch* b, align::IcpSums* s) {
+#if !HWY_HAVE_FLOAT64
+  // No double lanes (32-bit ARM NEON): the same sums, lane by lane.
+  for (size_t l = 0; l < align::kLanes; ++l) {
+    const double r = b->r[l];
+    for (int e = 0; e < 21; ++e) s->a[e][l] += b->j[align::kRowOf[e]][l] * b->j[align::kColOf[e]][l];
+    for (int a = 0; a < 6; ++a) s->g[a][l] += b->j[a][l] * r;
+    s->ss[l] += r * r;
+  }
+#else
   const hn::CappedTag<double, align::kLanes> d;
   const size_t L = hn::Lanes(d);
   for (size_t l = 0; l < align::kLanes; l += L) {
@@ -155,6 +171,7 @@ void IcpFlushV(const align::IcpBatch* b, align::IcpSums* s) {
       hn::StoreU(hn::Add(hn::LoadU(d, s->g[a] + l), hn::Mul(hn::LoadU(d, b->j[a] + l), r)), d, s->g[a] + l);
     hn::StoreU(hn::Add(hn::LoadU(d, s->ss + l), hn::Mul(r, r)), d, s->ss + l);
   }
+#endif
 }
 
 }  // namespace HWY_NAMESPACE

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "hobixopt.h"
+#include "runtime/float_lanes-inl.h"
 
 #ifndef HBX_FEATURES_DEPTH_FUSION_ONCE_
 #define HBX_FEATURES_DEPTH_FUSION_ONCE_  // this file is read once per vector target
@@ -110,8 +111,8 @@ void ProjectRowV(const float* c, float x0, float py, float pz, fusion::RowProjec
                      hn::Set(d, P[r * 4 + 3]));
     };
     const auto qx = row(0), qy = row(1), qz = row(2);
-    const auto u = hn::Add(hn::Set(d, c[fusion::kCx]), hn::Mul(hn::Set(d, c[fusion::kFx]), hn::Div(qx, qz)));
-    const auto v = hn::Add(hn::Set(d, c[fusion::kCy]), hn::Mul(hn::Set(d, c[fusion::kFy]), hn::Div(qy, qz)));
+    const auto u = hn::Add(hn::Set(d, c[fusion::kCx]), hn::Mul(hn::Set(d, c[fusion::kFx]), DivExact(qx, qz)));
+    const auto v = hn::Add(hn::Set(d, c[fusion::kCy]), hn::Mul(hn::Set(d, c[fusion::kFy]), DivExact(qy, qz)));
     hn::StoreU(hn::Add(u, half), d, out->u + i);
     hn::StoreU(hn::Add(v, half), d, out->v + i);
     hn::StoreU(qz, d, out->z + i);
@@ -126,24 +127,39 @@ void FuseRowV(const fusion::Frame& f, float x0, float py, float pz, int16_t* cel
   ProjectRowV(f.c, x0, py, pz, &p);
   HWY_ALIGN int32_t dv[8], F[8], W[8], out[8], weight[8], ok[8];
   for (int i = 0; i < 8; ++i) dv[i] = f.at(p.u[i], p.v[i], p.z[i]), F[i] = cells[2 * i], W[i] = cells[2 * i + 1];
+#if HWY_HAVE_FLOAT64
   const hn::ScalableTag<double> dd;
   const hn::Rebind<float, decltype(dd)> d;
-  const hn::Rebind<int32_t, decltype(dd)> di;
-  const size_t L = hn::Lanes(dd);
+#else
+  // No double lanes (32-bit ARM NEON): the lanes form the quotient's terms, each divides alone.
+  const hn::ScalableTag<float> d;
+#endif
+  const hn::Rebind<int32_t, decltype(d)> di;
+  const size_t L = hn::Lanes(d);
   const auto scale = hn::Set(d, f.c[fusion::kScale]), mu = hn::Set(d, f.mu), one = hn::Set(d, 1.0f);
   const auto wMax = hn::Set(di, f.wMax), onei = hn::Set(di, 1);
   for (size_t i = 0; i < 8; i += L) {
     const auto depth = hn::Load(di, dv + i);
     const auto sdf = hn::Sub(hn::Mul(hn::ConvertTo(d, depth), scale), hn::LoadU(d, p.z + i));
     const auto valid = hn::And(hn::RebindMask(d, hn::Gt(depth, hn::Zero(di))), hn::Ge(sdf, hn::Neg(mu)));
-    const auto t = hn::Min(hn::Div(sdf, mu), one);
+    const auto t = hn::Min(DivExact(sdf, mu), one);
     const auto tq = hn::ConvertTo(
         di, hn::IfThenElseZero(valid, hn::Floor(hn::Add(hn::Mul(t, hn::Set(d, 32767.0f)), hn::Set(d, 0.5f)))));
     const auto w = hn::Min(hn::Max(hn::Load(di, W + i), hn::Zero(di)), wMax);
     const auto f0 = hn::IfThenElseZero(hn::Gt(w, hn::Zero(di)), hn::Load(di, F + i));
+#if HWY_HAVE_FLOAT64
     const auto q = hn::Div(hn::PromoteTo(dd, hn::Add(hn::Mul(f0, w), tq)), hn::PromoteTo(dd, hn::Add(w, onei)));
     const auto r = hn::CopySign(hn::Floor(hn::Add(hn::Abs(q), hn::Set(dd, 0.5))), q);
     hn::Store(hn::DemoteTo(di, r), di, out + i);
+#else
+    HWY_ALIGN int32_t num[8], den[8];
+    hn::Store(hn::Add(hn::Mul(f0, w), tq), di, num);
+    hn::Store(hn::Add(w, onei), di, den);
+    for (size_t l = 0; l < L; ++l) {
+      const double q = static_cast<double>(num[l]) / static_cast<double>(den[l]);
+      out[i + l] = static_cast<int32_t>(std::copysign(std::floor(std::fabs(q) + 0.5), q));
+    }
+#endif
     hn::Store(hn::Min(hn::Add(w, onei), wMax), di, weight + i);
     hn::Store(hn::IfThenElseZero(hn::RebindMask(di, valid), onei), di, ok + i);
   }

@@ -71,8 +71,8 @@ int32_t EvaluateHomography(const hbxCorrespondenceSet* c, const float* H, float 
       [&](auto d, auto x, auto y, auto U, auto V) {
         const auto h = [&](int k) { return hn::Set(d, H[k]); };
         const auto w = hn::Add(hn::Add(hn::Mul(h(6), x), hn::Mul(h(7), y)), h(8));
-        const auto u = hn::Div(hn::Add(hn::Add(hn::Mul(h(0), x), hn::Mul(h(1), y)), h(2)), w);
-        const auto v = hn::Div(hn::Add(hn::Add(hn::Mul(h(3), x), hn::Mul(h(4), y)), h(5)), w);
+        const auto u = DivExact(hn::Add(hn::Add(hn::Mul(h(0), x), hn::Mul(h(1), y)), h(2)), w);
+        const auto v = DivExact(hn::Add(hn::Add(hn::Mul(h(3), x), hn::Mul(h(4), y)), h(5)), w);
         const auto ex = hn::Sub(u, U), ey = hn::Sub(v, V);
         return hn::Add(hn::Mul(ex, ex), hn::Mul(ey, ey));
       },

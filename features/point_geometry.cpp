@@ -44,8 +44,8 @@ struct LensLanes {
     for (int it = 0; it < 2; ++it) {
       V rad, dx, dy;
       terms(x, y, rad, dx, dy);
-      x = hn::Div(hn::Sub(x0, dx), rad);
-      y = hn::Div(hn::Sub(y0, dy), rad);
+      x = DivExact(hn::Sub(x0, dx), rad);
+      y = DivExact(hn::Sub(y0, dy), rad);
     }
   }
 };
@@ -104,7 +104,7 @@ void ProjectPoints(const float* P, const float* c, const float* pts, uint32_t pt
     }
     const auto X = hn::Load(d, xs), Y = hn::Load(d, ys), Z = hn::Load(d, zs);
     const auto z = hn::Add(hn::Add(hn::Add(hn::Mul(X, p(8)), hn::Mul(Y, p(9))), hn::Mul(Z, p(10))), p(11));
-    const auto q = hn::Div(one, z);
+    const auto q = DivExact(one, z);
     const auto u = hn::Mul(hn::Add(hn::Add(hn::Add(hn::Mul(Y, p(1)), hn::Mul(X, p(0))), hn::Mul(Z, p(2))), p(3)), q);
     const auto v = hn::Mul(hn::Add(hn::Add(hn::Add(hn::Mul(Y, p(5)), hn::Mul(X, p(4))), hn::Mul(Z, p(6))), p(7)), q);
     auto iu = u, iv = v;

@@ -11,6 +11,7 @@
 #include <cstddef>
 
 #include "features/lens_model.h"
+#include "runtime/float_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -33,7 +34,16 @@ struct VecOps {
     return s;
   }
   static float dot(const float* a, const float* b, size_t n) { return dotT(a, b, n); }
+#if HWY_HAVE_FLOAT64
   static double dotd(const double* a, const double* b, size_t n) { return dotT(a, b, n); }
+#else
+  // No double lanes (32-bit ARM NEON): sums in order.
+  static double dotd(const double* a, const double* b, size_t n) {
+    double s = 0;
+    for (size_t k = 0; k < n; ++k) s += a[k] * b[k];
+    return s;
+  }
+#endif
   static void axpy(float* y, float a, const float* x, size_t n) {
     const hn::ScalableTag<float> d;
     const size_t L = hn::Lanes(d);
@@ -47,10 +57,11 @@ struct VecOps {
     const size_t L = hn::Lanes(d);
     const auto vv = hn::Set(d, v);
     size_t k = 0;
-    for (; k + L <= n; k += L) hn::StoreU(hn::Div(hn::LoadU(d, y + k), vv), d, y + k);
+    for (; k + L <= n; k += L) hn::StoreU(DivExact(hn::LoadU(d, y + k), vv), d, y + k);
     for (; k < n; ++k) y[k] /= v;
   }
   static void gram(const float* p, const float* q, size_t n, double* pp, double* qq, double* pq) {
+#if HWY_HAVE_FLOAT64
     const hn::ScalableTag<double> dd;
     const hn::Rebind<float, decltype(dd)> df;
     const size_t L = hn::Lanes(dd);
@@ -65,6 +76,10 @@ struct VecOps {
     }
     double sa = hn::GetLane(hn::SumOfLanes(dd, a)), sb = hn::GetLane(hn::SumOfLanes(dd, b)),
            sg = hn::GetLane(hn::SumOfLanes(dd, g));
+#else
+    size_t k = 0;
+    double sa = 0, sb = 0, sg = 0;
+#endif
     for (; k < n; ++k) {
       const double x = p[k], y = q[k];
       sa += x * x;

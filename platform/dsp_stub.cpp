@@ -17,7 +17,7 @@
 #define HBX_STR_(x) #x
 #define HBX_STR(x) HBX_STR_(x)
 
-// Each row is 4 cells of 8 bytes; level 1 is the second cell.
+// Each row is 4 pointer cells; level 1 is the second cell.
 #if defined(__x86_64__)
 #define HBX_FORWARD(sym, table, row)                                                   \
   asm(".text\n.p2align 4\n.globl " #sym "\n.type " #sym ",@function\n" #sym ":\n"   \
@@ -28,10 +28,24 @@
   asm(".text\n.p2align 4\n.globl " #sym "\n.type " #sym ",%function\n" #sym ":\n"   \
       "\tadrp x16, :got:" #table "\n\tldr x16, [x16, #:got_lo12:" #table "]\n"        \
       "\tldr x16, [x16, #((" HBX_STR(row) ")*32+8)]\n\tbr x16\n.size " #sym ", .-" #sym "\n");
+#elif defined(__arm__)
+// 32-bit ARM: 4-byte cells (row * 16 + 4), in ARM state (calls from Thumb code interwork
+// through the PLT; bx interworks to the level-1 code). The offset is added in two parts, each
+// an encodable immediate, so any row up to 4095 reaches its cell.
+#define HBX_FORWARD(sym, table, row)                                                   \
+  asm(".text\n.p2align 2\n.globl " #sym "\n.type " #sym ",%function\n.arm\n" #sym ":\n" \
+      "\tldr ip, 2f\n1:\tldr ip, [pc, ip]\n"                                          \
+      "\tadd ip, ip, #(((" HBX_STR(row) ")*16+4) & 0xff00)\n"                          \
+      "\tldr ip, [ip, #(((" HBX_STR(row) ")*16+4) & 0xff)]\n\tbx ip\n"                \
+      "2:\t.word " #table "(GOT_PREL)+(.-(1b+8))\n.size " #sym ", .-" #sym "\n");
 #else
-#error "DSP stand-in forwarders are written for x86-64 and AArch64"
+#error "DSP stand-in forwarders are written for x86-64, AArch64 and 32-bit ARM"
 #endif
+#if defined(__arm__)
+static_assert(sizeof(void*) == 4, "forwarders assume 4-byte table cells");
+#else
 static_assert(sizeof(void*) == 8, "forwarders assume 8-byte table cells");
+#endif
 
 #define HBX_STUB_1Q(sym, table, row) HBX_FORWARD(sym, table, row)
 #define HBX_STUB_1_(sym, table, row)

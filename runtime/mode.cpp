@@ -29,8 +29,12 @@ void readDebugSwitch() {
   libLogPrint = std::atoi(value) != 0 ? 1 : 0;
 }
 
+// Highway's run-time detection, plus the library's own baseline target: the build already
+// assumes it (NEON on ARM), and Highway's detection does not see NEON on 32-bit ARM.
+int64_t usableTargets() { return hwy::SupportedTargets() | HWY_STATIC_TARGET; }
+
 bool vectorUnitUsable() {
-  const int64_t vector = hwy::SupportedTargets() & ~static_cast<int64_t>(HWY_SCALAR | HWY_EMU128);
+  const int64_t vector = usableTargets() & ~static_cast<int64_t>(HWY_SCALAR | HWY_EMU128);
   return vector != 0;
 }
 
@@ -46,7 +50,7 @@ bool refuses(hbxHardwareCaps caps) {
 
 void selectVector() {
   // Highway's target is fixed here, once per set-up, not on the call path.
-  hwy::GetChosenTarget().Update(hwy::SupportedTargets());
+  hwy::GetChosenTarget().Update(usableTargets());
   uVHelper();
   uVIndex();
 }

@@ -15,6 +15,7 @@
 
 #include "hobixopt.h"
 #include "tests/support/hbxtest.h"
+#include "tests/support/targets.h"
 
 namespace arithtest {
 
@@ -65,7 +66,8 @@ inline size_t errorLines(const std::function<void()>& call) {
 inline void eachLevelAndTarget(hbx::SlotRef slot, const std::function<void(const std::string&)>& body) {
   hbxtest::atEachLevel(slot, [&](int level) {
     if (level != HBX_LEVEL_VECTOR) return body("level " + std::to_string(level));
-    for (int64_t t : hwy::SupportedAndGeneratedTargets()) {
+    for (int64_t rest = hbxtest::vectorTargetsHere(); rest; rest &= rest - 1) {
+      const int64_t t = rest & -rest;
       hwy::SetSupportedTargetsForTest(t);
       body(std::string("level 1 ") + hwy::TargetName(t));
     }

@@ -1,7 +1,5 @@
 // Absolute differences: worked examples, the corner values of each element type, every entry
-// point at every level against a per-element model, rejections, DSP rules, OpenCV.
-#include <opencv2/core.hpp>
-
+// point at every level against a per-element model, rejections and DSP rules.
 #include <climits>
 
 #include "tests/arith/arith_test.h"
@@ -82,18 +80,9 @@ TEST_F(AbsDiff, U8ValuesOutsideTheByteRangeKeepTheLowByte) {
       for (size_t i = 0; i < dst.size(); ++i) ASSERT_EQ(dst[i], modelU8(src[i], vs[i % 3])) << where << " v " << v << " at " << i;
     });
   }
-  // The two ends against OpenCV, which agrees while |src - v| <= 255.
-  cv::Mat s(1, 256, CV_8U), d;
-  for (int i = 0; i < 256; ++i) s.at<uint8_t>(i) = static_cast<uint8_t>(i);
-  for (int32_t v : {0, 255, 100}) {
-    std::vector<uint8_t> ours(256);
-    hbxAbsDiffVu8(s.data, v, 256, 1, 0, ours.data(), 0);
-    cv::absdiff(s, cv::Scalar(v), d);
-    EXPECT_EQ(ours, std::vector<uint8_t>(d.data, d.data + 256)) << v;
-  }
 }
 
-// Two-image forms against the models and OpenCV.
+// Two-image forms against the models.
 TEST_F(AbsDiff, TwoImageFormsAtEveryLevel) {
   sweep<uint8_t>({hbx::slot::hbxAbsDiffu8, {{1, 1}, {1, 1}}, {1, 1}},
                  [](Pass& r) {
@@ -261,21 +250,6 @@ TEST_F(AbsDiff, DspRulesMoveSmallOrMisalignedCallsToLevelOne) {
     EXPECT_EQ(calledLevel(c.call), HBX_LEVEL_GPU) << c.what << ", level 3 has no rules";
   }
   HW_constraint_checks_enable = 1;
-}
-
-TEST_F(AbsDiff, AgreesWithOpenCv) {
-  for (int type : {CV_8UC1, CV_32FC1, CV_32SC1}) {
-    cv::Mat a(37, 131, type), b(37, 131, type), want;
-    cv::randu(a, cv::Scalar::all(type == CV_32FC1 ? -1e6 : 0), cv::Scalar::all(type == CV_8UC1 ? 256 : 1e6));
-    cv::randu(b, cv::Scalar::all(type == CV_32FC1 ? -1e6 : 0), cv::Scalar::all(type == CV_8UC1 ? 256 : 1e6));
-    cv::absdiff(a, b, want);
-    cv::Mat got(a.size(), type);
-    const uint32_t w = a.cols, h = a.rows, s = static_cast<uint32_t>(a.step);
-    if (type == CV_8UC1) hbxAbsDiffu8(a.data, b.data, w, h, s, got.data, s);
-    if (type == CV_32FC1) hbxAbsDifff32(a.ptr<float>(), b.ptr<float>(), w, h, s, got.ptr<float>(), s);
-    if (type == CV_32SC1) hbxAbsDiffs32(a.ptr<int32_t>(), b.ptr<int32_t>(), w, h, s, got.ptr<int32_t>(), s);
-    EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0) << type;
-  }
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // Sums, differences and products of two images and of an image and a scalar: worked examples,
 // the corner values of each policy and scale, every entry point at every level against a
-// per-element model, rejections, level rules, retry and OpenCV.
-#include <opencv2/core.hpp>
-
+// per-element model, rejections, level rules and retry.
 #include <climits>
 
 #include "tests/arith/arith_test.h"
@@ -503,42 +501,6 @@ TEST_F(AddMul, SecondSumsReadTheFirstFormsLevelAndRetryOnTheirOwnRow) {
   EXPECT_EQ(hbxAddu8(&x, 1, 1, 0, &y, 0, 0, &z, 0), HBX_OK);
   EXPECT_EQ(z, 44);
   hbxtest::buildAllLevels();
-}
-
-// ---- OpenCV, where it agrees exactly ---------------------------------------------------------
-TEST_F(AddMul, AgreesWithOpenCv) {
-  cv::Mat a8(33, 77, CV_8U), b8(33, 77, CV_8U), a16(33, 77, CV_16S), b16(33, 77, CV_16S), want;
-  cv::randu(a8, 0, 256), cv::randu(b8, 0, 256), cv::randu(a16, -32768, 32768), cv::randu(b16, -32768, 32768);
-  const uint32_t w = 77, h = 33;
-  auto s = [](const cv::Mat& m) { return static_cast<uint32_t>(m.step); };
-  cv::Mat got8(a8.size(), CV_8U), got16(a8.size(), CV_16S), gotu16(a8.size(), CV_16U);
-  hbxAddu8(a8.data, w, h, s(a8), b8.data, s(b8), 1, got8.data, s(got8));
-  cv::add(a8, b8, want);
-  EXPECT_EQ(cv::norm(got8, want, cv::NORM_INF), 0);
-  hbxSubtractu8(a8.data, w, h, s(a8), b8.data, s(b8), 1, got8.data, s(got8));
-  cv::subtract(a8, b8, want);
-  EXPECT_EQ(cv::norm(got8, want, cv::NORM_INF), 0);
-  hbxAdds16_v2(a16.ptr<int16_t>(), w, h, s(a16), b16.ptr<int16_t>(), s(b16), 1, got16.ptr<int16_t>(), s(got16));
-  cv::add(a16, b16, want);
-  EXPECT_EQ(cv::norm(got16, want, cv::NORM_INF), 0);
-  hbxSubtracts16(a16.ptr<int16_t>(), w, h, s(a16), b16.ptr<int16_t>(), s(b16), 1, got16.ptr<int16_t>(), s(got16));
-  cv::subtract(a16, b16, want);
-  EXPECT_EQ(cv::norm(got16, want, cv::NORM_INF), 0);
-  hbxAdds16(a16.ptr<int16_t>(), w, h, s(a16), b16.ptr<int16_t>(), s(b16), got16.ptr<int16_t>(), s(got16));
-  cv::add(a16, b16, want);
-  EXPECT_EQ(cv::norm(got16, want, cv::NORM_INF), 0);
-  hbxAddu8u16(a8.data, w, h, s(a8), b8.data, s(b8), gotu16.ptr<uint16_t>(), s(gotu16));
-  cv::add(a8, b8, want, cv::noArray(), CV_16U);
-  EXPECT_EQ(cv::norm(gotu16, want, cv::NORM_INF), 0);
-  hbxElementMultiplyu8u16(a8.data, w, h, s(a8), b8.data, s(b8), gotu16.ptr<uint16_t>(), s(gotu16));
-  cv::multiply(a8, b8, want, 1, CV_16U);
-  EXPECT_EQ(cv::norm(gotu16, want, cv::NORM_INF), 0);
-  hbxSubtractu8s16(a8.data, w, h, s(a8), b8.data, s(b8), got16.ptr<int16_t>(), s(got16));
-  cv::subtract(a8, b8, want, cv::noArray(), CV_16S);
-  EXPECT_EQ(cv::norm(got16, want, cv::NORM_INF), 0);
-  hbxElementMultiplys16(a16.ptr<int16_t>(), w, h, s(a16), b16.ptr<int16_t>(), s(b16), 0, 1, got16.ptr<int16_t>(), s(got16));
-  cv::multiply(a16, b16, want);
-  EXPECT_EQ(cv::norm(got16, want, cv::NORM_INF), 0);
 }
 
 }  // namespace

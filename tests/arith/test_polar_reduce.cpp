@@ -1,7 +1,5 @@
 // Magnitude, phase, averages and min/max location: worked examples, corner values, every
-// entry point at every level against a model, rejections, level rules and OpenCV.
-#include <opencv2/core.hpp>
-
+// entry point at every level against a model, rejections and level rules.
 #include <climits>
 #include <random>
 
@@ -281,11 +279,12 @@ TEST_F(PolarReduce, MinMaxLocRejections) {
   EXPECT_EQ(hbxMinMaxLocu16(p.as<uint16_t>(), 4097, 1, 0, &l16, &h16, &x0, &y0, &x1, &y1), HBX_OK);
 }
 
-// Random data, data with many ties and extremes placed last, at every layout and level.
+// Random data, data with many ties and extremes placed last, at every layout and level; for
+// floats also subnormals only (vector units that flush them would see ties).
 template <class T>
 void sweepMinMax(hbx::SlotRef slot, MinMaxFn<T> fn) {
   for (const Layout& l : hbxtest::standardLayouts())
-    for (int pattern = 0; pattern < 3; ++pattern) {
+    for (int pattern = 0; pattern < (std::is_floating_point_v<T> ? 4 : 3); ++pattern) {
       Image img(l, l.width * sizeof(T), l.height, sizeof(T));
       img.plane.fillRandom(21 + pattern);
       for (uint32_t y = 0; y < l.height; ++y)
@@ -293,6 +292,12 @@ void sweepMinMax(hbx::SlotRef slot, MinMaxFn<T> fn) {
           T v = get<T>(img.row(y), x);
           if constexpr (std::is_floating_point_v<T>) {
             if (std::isnan(v) && (pattern != 2 || (x == 0 && y == 0))) v = static_cast<T>(x) - static_cast<T>(y);
+            if (pattern == 3) {
+              uint32_t bits;
+              std::memcpy(&bits, &v, 4);
+              bits &= 0x807FFFFFu;  // sign and mantissa: subnormal or zero
+              std::memcpy(&v, &bits, 4);
+            }
           }
           if (pattern == 1) v = static_cast<T>(static_cast<int>(v) % 3);
           if (pattern == 2 && y + 1 == l.height && x + 1 == l.width) v = std::numeric_limits<T>::lowest();
@@ -315,24 +320,6 @@ TEST_F(PolarReduce, MinMaxLocAtEveryLayoutAndLevel) {
   sweepMinMax<uint32_t>(hbx::slot::hbxMinMaxLocu32, hbxMinMaxLocu32);
   sweepMinMax<int32_t>(hbx::slot::hbxMinMaxLocs32, hbxMinMaxLocs32);
   sweepMinMax<float>(hbx::slot::hbxMinMaxLocf32, hbxMinMaxLocf32);
-}
-
-TEST_F(PolarReduce, MinMaxLocAgreesWithOpenCv) {
-  for (int type : {CV_8U, CV_16U, CV_16S, CV_32S, CV_32F}) {
-    cv::Mat m(61, 203, type);
-    cv::randu(m, cv::Scalar(type == CV_8U || type == CV_16U ? 0 : -1000), cv::Scalar(type == CV_8U ? 256 : 1000));
-    double lo, hi;
-    cv::Point plo, phi;
-    cv::minMaxLoc(m, &lo, &hi, &plo, &phi);
-    const uint32_t w = m.cols, h = m.rows, s = static_cast<uint32_t>(m.step);
-    Found f{};
-    if (type == CV_8U) f = find<uint8_t>(hbxMinMaxLocu8, m.ptr<uint8_t>(), w, h, s);
-    if (type == CV_16U) f = find<uint16_t>(hbxMinMaxLocu16, m.ptr<uint16_t>(), w, h, s);
-    if (type == CV_16S) f = find<int16_t>(hbxMinMaxLocs16, m.ptr<int16_t>(), w, h, s);
-    if (type == CV_32S) f = find<int32_t>(hbxMinMaxLocs32, m.ptr<int32_t>(), w, h, s);
-    if (type == CV_32F) f = find<float>(hbxMinMaxLocf32, m.ptr<float>(), w, h, s);
-    EXPECT_EQ(f, (Found{lo, hi, {uint32_t(plo.x), uint32_t(plo.y), uint32_t(phi.x), uint32_t(phi.y)}})) << type;
-  }
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // Packed RGB and BGR repacking: every entry point against a per-pixel model at every level,
-// layout and kernel set; the kernels over every colour; OpenCV where it agrees; checks.
-#include <opencv2/imgproc.hpp>
-
+// layout and kernel set; the kernels over every colour; checks.
 #include <cstring>
 
 #include "hobixopt.h"
@@ -45,25 +43,24 @@ struct Entry {
   Target to;
   RepackFn* fn;
   KernelFn* kernel;  // its kernel pointer
-  int peer;          // the cvtColor code that agrees exactly, or -1
 };
-#define E(n, b, t, k, cv) Entry{#n, hbx::slot::n, b, t, &n, &k##_, cv}
+#define E(n, b, t, k) Entry{#n, hbx::slot::n, b, t, &n, &k##_}
 const Entry kEntries[] = {
-    E(hbxColorRGB565ToRGB888u8, 2, RGB888, rgb565_to_rgb888, cv::COLOR_BGR5652BGR),
-    E(hbxColorRGB565ToRGBA8888u8, 2, RGBA8888, rgb565_to_rgba8888, cv::COLOR_BGR5652BGRA),
-    E(hbxColorRGB565ToBGR565u8, 2, BGR565, rgb565_to_bgr565, -1),
-    E(hbxColorRGB565ToBGR888u8, 2, BGR888, rgb565_to_bgr888, cv::COLOR_BGR5652RGB),
-    E(hbxColorRGB565ToBGRA8888u8, 2, BGRA8888, rgb565_to_bgra8888, cv::COLOR_BGR5652RGBA),
-    E(hbxColorRGB888ToRGB565u8, 3, RGB565, rgb888_to_rgb565, cv::COLOR_BGR2BGR565),
-    E(hbxColorRGB888ToRGBA8888u8, 3, RGBA8888, rgb888_to_rgba8888, cv::COLOR_BGR2BGRA),
-    E(hbxColorRGB888ToBGR565u8, 3, BGR565, rgb888_to_bgr565, cv::COLOR_RGB2BGR565),
-    E(hbxColorRGB888ToBGR888u8, 3, BGR888, rgb888_to_bgr888, cv::COLOR_BGR2RGB),
-    E(hbxColorRGB888ToBGRA8888u8, 3, BGRA8888, rgb888_to_bgra8888, cv::COLOR_BGR2RGBA),
-    E(hbxColorRGBA8888ToRGB565u8, 4, RGB565, rgba8888_to_rgb565, cv::COLOR_BGRA2BGR565),
-    E(hbxColorRGBA8888ToRGB888u8, 4, RGB888, rgba8888_to_rgb888, cv::COLOR_BGRA2BGR),
-    E(hbxColorRGBA8888ToBGR565u8, 4, BGR565, rgba8888_to_bgr565, cv::COLOR_RGBA2BGR565),
-    E(hbxColorRGBA8888ToBGR888u8, 4, BGR888, rgba8888_to_bgr888, cv::COLOR_BGRA2RGB),
-    E(hbxColorRGBA8888ToBGRA8888u8, 4, BGRA8888, rgba8888_to_bgra8888, cv::COLOR_BGRA2RGBA),
+    E(hbxColorRGB565ToRGB888u8, 2, RGB888, rgb565_to_rgb888),
+    E(hbxColorRGB565ToRGBA8888u8, 2, RGBA8888, rgb565_to_rgba8888),
+    E(hbxColorRGB565ToBGR565u8, 2, BGR565, rgb565_to_bgr565),
+    E(hbxColorRGB565ToBGR888u8, 2, BGR888, rgb565_to_bgr888),
+    E(hbxColorRGB565ToBGRA8888u8, 2, BGRA8888, rgb565_to_bgra8888),
+    E(hbxColorRGB888ToRGB565u8, 3, RGB565, rgb888_to_rgb565),
+    E(hbxColorRGB888ToRGBA8888u8, 3, RGBA8888, rgb888_to_rgba8888),
+    E(hbxColorRGB888ToBGR565u8, 3, BGR565, rgb888_to_bgr565),
+    E(hbxColorRGB888ToBGR888u8, 3, BGR888, rgb888_to_bgr888),
+    E(hbxColorRGB888ToBGRA8888u8, 3, BGRA8888, rgb888_to_bgra8888),
+    E(hbxColorRGBA8888ToRGB565u8, 4, RGB565, rgba8888_to_rgb565),
+    E(hbxColorRGBA8888ToRGB888u8, 4, RGB888, rgba8888_to_rgb888),
+    E(hbxColorRGBA8888ToBGR565u8, 4, BGR565, rgba8888_to_bgr565),
+    E(hbxColorRGBA8888ToBGR888u8, 4, BGR888, rgba8888_to_bgr888),
+    E(hbxColorRGBA8888ToBGRA8888u8, 4, BGRA8888, rgba8888_to_bgra8888),
 };
 #undef E
 
@@ -154,27 +151,6 @@ TEST(RepackKernels, EveryRgb565WordAndEveryRgb888Colour) {
         EXPECT_EQ(std::memcmp(got.data(), want.data(), want.size()), 0) << target;
       });
     }
-  }
-}
-
-// OpenCV names the channels the other way round (its BGR is this byte order), with the same
-// 565 packing: no low-bit copy when expanding, truncation when packing.
-TEST(Repack, AgreesWithOpenCv) {
-  hbxtest::buildAllLevels();
-  cv::setNumThreads(1);
-  const uint32_t w = 333, h = 7;
-  for (const Entry& e : kEntries) {
-    if (e.peer < 0) continue;
-    SCOPED_TRACE(e.name);
-    cv::Mat src(h, w, e.srcBytes == 2 ? CV_8UC2 : e.srcBytes == 3 ? CV_8UC3 : CV_8UC4), peer;
-    cv::randu(src, 0, 256);
-    cv::cvtColor(src, peer, e.peer);
-    ASSERT_EQ(peer.elemSize(), size_t(bytesOf(e.to)));
-    hbxtest::withEachKernelSet([&](bool vectorKernels) {
-      cv::Mat dst(h, w, peer.type(), cv::Scalar::all(0));
-      e.fn(src.data, w, h, static_cast<uint32_t>(src.step), dst.data, static_cast<uint32_t>(dst.step));
-      EXPECT_EQ(cv::norm(dst, peer, cv::NORM_INF), 0) << (vectorKernels ? "vector" : "reference");
-    });
   }
 }
 

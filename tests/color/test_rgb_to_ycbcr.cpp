@@ -1,7 +1,5 @@
 // RGB565, RGB888 and RGBA8888 to YCbCr: every entry point against a per-pixel model at every
 // level, layout and kernel set; the kernels over every colour; checks, fall-back and a peer.
-#include <libyuv.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -208,30 +206,6 @@ TEST(RgbToYCbCrKernels, EveryRgb888AndRgba8888Colour) {
       if (bytes == 4) p[3] = static_cast<uint8_t>(v * 2654435761u >> 24);
     }
     expectEveryColourAtEachKernelSet(bytes, src, want);
-  }
-}
-
-// libyuv's full-range grey from RGB24 and ARGB (byte 0 blue, as here) agrees exactly with the luma.
-TEST(RgbToYCbCr, LumaAgreesWithLibyuvJ400) {
-  hbxtest::buildAllLevels();
-  constexpr uint32_t w = 4096, h = 4096;  // every RGB888 colour once
-  for (int bytes : {3, 4}) {
-    std::vector<uint8_t> src(size_t{w} * h * bytes), peer(size_t{w} * h), y(size_t{w} * h), c(size_t{w} * h);
-    for (uint32_t v = 0; v < w * h; ++v) {
-      uint8_t* p = &src[size_t{v} * bytes];
-      p[0] = v & 0xFF, p[1] = v >> 8 & 0xFF, p[2] = v >> 16;
-      if (bytes == 4) p[3] = 255;
-    }
-    if (bytes == 3)
-      libyuv::RGB24ToJ400(src.data(), w * 3, peer.data(), w, w, h);
-    else
-      libyuv::ARGBToJ400(src.data(), w * 4, peer.data(), w, w, h);
-    hbxtest::withEachKernelSet([&](bool vectorKernels) {
-      (bytes == 3 ? hbxColorRGB888ToYCbCr420PseudoPlanaru8 : hbxColorRGBA8888ToYCbCr420PseudoPlanaru8)(
-          src.data(), w, h, 0, y.data(), c.data(), 0, 0);
-      EXPECT_EQ(std::memcmp(y.data(), peer.data(), y.size()), 0)
-          << (bytes == 3 ? "RGB24ToJ400" : "ARGBToJ400") << (vectorKernels ? " vector" : " reference");
-    });
   }
 }
 

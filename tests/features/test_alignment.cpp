@@ -1,8 +1,6 @@
 // SE(2) steepest-descent images against finite differences of a warped analytic image, ICP
 // normal equations against a model and against finite differences of their error, every level
 // against the reference, the level rules and bad arguments.
-#include <opencv2/calib3d.hpp>
-
 #include "runtime/frame.h"
 #include "tests/features/geom_testing.h"
 
@@ -214,8 +212,9 @@ struct PlaneScene {
   std::vector<float> model, normals;
 };
 
-std::vector<float> poseOf(cv::Vec3d w, cv::Vec3d t) { return geomtest::makePose(w, t); }
-std::vector<float> compose(const std::vector<float>& p, cv::Vec3d w, cv::Vec3d v) {
+using geomtest::Vec3;
+std::vector<float> poseOf(Vec3 w, Vec3 t) { return geomtest::makePose(w, t); }
+std::vector<float> compose(const std::vector<float>& p, Vec3 w, Vec3 v) {
   return geomtest::leftCompose(p.data(), w, v);
 }
 
@@ -260,7 +259,7 @@ TEST(IcpSE3, GradientIsHalfTheDerivativeOfTheError) {
   ASSERT_EQ(s.run(start, 1.0f, JtJ, Jtr, st, 0), HBX_OK);
   for (int a = 0; a < 6; ++a) {
     const double h = 1e-3;
-    cv::Vec3d w(0, 0, 0), v(0, 0, 0);
+    Vec3 w, v;
     (a < 3 ? w : v)[a % 3] = h;
     std::vector<float> j2(36), g2(6);
     s.run(compose(start, w, v), 1.0f, j2, g2, plus, 0);

@@ -53,12 +53,12 @@ TEST_F(Storage, CarvesPointerMultiplesAndOpensBlocksWhenFull) {
   EXPECT_EQ(s->blockSize, HBX_MEM_BLOCK_SIZE);
   EXPECT_EQ(s->freeBytes, 0u);
 
-  auto* a = static_cast<uint8_t*>(allocateMemBlock(s, 5));
+  auto* a = static_cast<uint8_t*>(allocateMemBlock(s, sizeof(void*) - 3));
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(blocks(s), 1u);
   EXPECT_EQ(a, payloadStart(s->firstBlock));
   auto* b = static_cast<uint8_t*>(allocateMemBlock(s, 1));
-  EXPECT_EQ(b, a + sizeof(void*));  // 5 bytes took one whole pointer
+  EXPECT_EQ(b, a + sizeof(void*));  // less than a pointer took one whole pointer
   EXPECT_EQ(s->freeBytes, kPayload - 2 * sizeof(void*));
   // Exactly the rest fits; one more byte opens a second block.
   auto* c = static_cast<uint8_t*>(allocateMemBlock(s, s->freeBytes));

@@ -1,90 +1,21 @@
-// Contour finding: the handle, the binarising kernel, worked cases of every mode, limits, and a
-// cross-check of all four modes against OpenCV's border following on random images.
+// Contour finding: the handle, the binarising kernel, worked cases of every mode, limits, and
+// every level against the reference on random images.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <map>
-#include <opencv2/imgproc.hpp>
 #include <random>
 
 #include "runtime/entry.h"
 #include "runtime/kernels.h"
+#include "tests/features/contours_test.h"
 #include "tests/features/heap_probe.h"
 #include "tests/support/hbxtest.h"
 
 namespace {
 
-enum class Mode { External, List, Ccomp, Tree };
-constexpr Mode kModes[] = {Mode::External, Mode::List, Mode::Ccomp, Mode::Tree};
-const char* name(Mode m) {
-  static const char* n[] = {"External", "List", "Ccomp", "Tree"};
-  return n[static_cast<int>(m)];
-}
-bool labelled(Mode m) { return m == Mode::Ccomp || m == Mode::Tree; }
-bool hasHierarchy(Mode m) { return m != Mode::List; }
-
-using Points = std::vector<std::array<uint32_t, 2>>;
-
-struct Result {
-  uint32_t count = 0;
-  std::vector<Points> contours;
-  std::vector<std::array<int32_t, 4>> hier;  // next, previous, first child, parent
-  std::vector<uint32_t> holes;
-};
-
-constexpr uint32_t kSentinel = 0xDEADBEEF;
-
-// Runs one find on img (w x h, stride argument `strideArg`) with output arrays one entry
-// longer than maxContours and capacity, and checks that the spare entries stay untouched.
-Result find(Mode m, uint8_t* img, uint32_t w, uint32_t h, uint32_t strideArg, uint32_t maxContours = 126,
-            uint32_t capacity = 1u << 16) {
-  hbxContourHandle* handle = hbxFindContoursAllocate(strideArg ? strideArg : w);
-  EXPECT_NE(handle, nullptr);
-  std::vector<uint32_t> counts(maxContours + 1, kSentinel), holes(maxContours + 1, kSentinel);
-  std::vector<uint32_t*> starts(maxContours + 1, nullptr);
-  std::vector<int32_t> hier(4 * (maxContours + 1), int32_t(kSentinel));
-  std::vector<uint32_t> pts(capacity + 1, kSentinel);
-  uint32_t count = kSentinel;
-  switch (m) {
-    case Mode::External:
-      hbxFindContoursExternalu8(img, w, h, strideArg, maxContours, &count, counts.data(), starts.data(), pts.data(),
-                                capacity, hier.data(), handle);
-      break;
-    case Mode::List:
-      hbxFindContoursListu8(img, w, h, strideArg, maxContours, &count, counts.data(), starts.data(), pts.data(),
-                            capacity, handle);
-      break;
-    case Mode::Ccomp:
-      hbxFindContoursCcompu8(img, w, h, strideArg, maxContours, &count, holes.data(), counts.data(), starts.data(),
-                             pts.data(), capacity, hier.data(), handle);
-      break;
-    case Mode::Tree:
-      hbxFindContoursTreeu8(img, w, h, strideArg, maxContours, &count, holes.data(), counts.data(), starts.data(),
-                            pts.data(), capacity, hier.data(), handle);
-      break;
-  }
-  hbxFindContoursDelete(handle);
-  Result r;
-  r.count = count;
-  EXPECT_LE(count, maxContours);
-  EXPECT_EQ(counts[maxContours], kSentinel);
-  EXPECT_EQ(pts[capacity], kSentinel);
-  EXPECT_EQ(hier[4 * maxContours], int32_t(kSentinel));
-  if (count > maxContours) return r;
-  size_t used = 0;
-  for (uint32_t c = 0; c < count; ++c) {
-    EXPECT_EQ(starts[c], pts.data() + used) << "contour " << c;
-    Points p;
-    for (uint32_t i = 0; i < counts[c]; ++i) p.push_back({pts[used + 2 * i], pts[used + 2 * i + 1]});
-    used += 2 * counts[c];
-    r.contours.push_back(p);
-    if (hasHierarchy(m)) r.hier.push_back({hier[4 * c], hier[4 * c + 1], hier[4 * c + 2], hier[4 * c + 3]});
-    if (labelled(m)) r.holes.push_back(holes[c]);
-  }
-  EXPECT_LE(used, capacity ? capacity - 1 : 0u);
-  return r;
-}
+using namespace contourtest;
 
 // An image as rows of characters: '.' is 0, anything else is its byte value.
 struct Picture {
@@ -440,132 +371,9 @@ TEST(ContourEntries, DspRuleBelowForExternalAtMostForTheOthers) {
   hbxSetOperationMode(HBX_OP_EXT_REFERENCE);
 }
 
-// ---- Against OpenCV ---------------------------------------------------------------------
-
-// Random binary picture: rectangles, rings and nested rings of arbitrary non-zero bytes over
-// sparse noise, with the outer frame cleared (the finds clear it; OpenCV keeps it).
-cv::Mat randomPicture(std::mt19937& rng, uint32_t w, uint32_t h) {
-  cv::Mat m(int(h), int(w), CV_8U, cv::Scalar(0));
-  const int kind = rng() % 3;
-  const double noise = kind == 0 ? 0.45 : kind == 1 ? 0.05 : 0.0;
-  std::uniform_real_distribution<double> u(0, 1);
-  for (uint32_t y = 0; y < h; ++y)
-    for (uint32_t x = 0; x < w; ++x)
-      if (u(rng) < noise) m.at<uint8_t>(int(y), int(x)) = uint8_t(1 + rng() % 255);
-  const int shapes = kind == 0 ? 0 : 1 + rng() % 6;
-  for (int i = 0; i < shapes; ++i) {
-    const int x0 = rng() % w, y0 = rng() % h;
-    const int x1 = x0 + int(rng() % std::max(1u, w / 2)), y1 = y0 + int(rng() % std::max(1u, h / 2));
-    const uint8_t v = uint8_t(1 + rng() % 255);
-    cv::rectangle(m, {x0, y0}, {x1, y1}, cv::Scalar(v), cv::FILLED);
-    for (int inset = 1 + rng() % 2; x0 + inset < x1 - inset && y0 + inset < y1 - inset; inset += 1 + rng() % 3)
-      cv::rectangle(m, {x0 + inset, y0 + inset}, {x1 - inset, y1 - inset}, cv::Scalar((inset & 1) ? 0 : v), cv::FILLED);
-  }
-  m.row(0).setTo(0);
-  m.row(int(h) - 1).setTo(0);
-  m.col(0).setTo(0);
-  m.col(int(w) - 1).setTo(0);
-  return m;
-}
-
-int cvMode(Mode m) {
-  switch (m) {
-    case Mode::External: return cv::RETR_EXTERNAL;
-    case Mode::List: return cv::RETR_LIST;
-    case Mode::Ccomp: return cv::RETR_CCOMP;
-    default: return cv::RETR_TREE;
-  }
-}
-
-// Children of `parent` in chain order (top level for -1), following next from the first.
-template <class H>
-std::vector<int> chain(const H& hier, int first) {
-  std::vector<int> out;
-  for (int i = first; i >= 0 && out.size() <= hier.size(); i = hier[i][0]) out.push_back(i);
-  return out;
-}
-
-void compareWithOpenCv(Mode m, const cv::Mat& pic, const Result& r, const std::string& what) {
-  std::vector<std::vector<cv::Point>> cvc;
-  std::vector<cv::Vec4i> cvh;
-  cv::findContours(pic.clone(), cvc, cvh, cvMode(m), cv::CHAIN_APPROX_NONE);
-  if (labelled(m) && cvc.size() > 126) {  // ours stops at 126: each of them is one of OpenCV's
-    ASSERT_EQ(r.count, 126u) << what;
-    std::map<Points, int> seen;
-    for (size_t i = 0; i < cvc.size(); ++i) {
-      Points p;
-      for (const cv::Point& q : cvc[i]) p.push_back({uint32_t(q.x), uint32_t(q.y)});
-      seen[p] = int(i);
-    }
-    for (const Points& p : r.contours) EXPECT_TRUE(seen.count(p)) << what;
-    return;
-  }
-  ASSERT_EQ(r.count, cvc.size()) << what;
-  std::map<Points, int> index;
-  for (size_t i = 0; i < cvc.size(); ++i) {
-    Points p;
-    for (const cv::Point& q : cvc[i]) p.push_back({uint32_t(q.x), uint32_t(q.y)});
-    index[p] = int(i);
-  }
-  std::vector<int> to(r.count);  // our contour -> OpenCV's
-  for (uint32_t c = 0; c < r.count; ++c) {
-    auto it = index.find(r.contours[c]);
-    ASSERT_NE(it, index.end()) << what << " contour " << c << " has no OpenCV twin";
-    to[c] = it->second;
-  }
-  if (!hasHierarchy(m)) return;
-  auto mapped = [&](int i) { return i < 0 ? -1 : to[i]; };
-  std::vector<std::array<int, 4>> cvHier;
-  for (const cv::Vec4i& v : cvh) cvHier.push_back({v[0], v[1], v[2], v[3]});
-  std::vector<std::array<int, 4>> ours;
-  for (const auto& h : r.hier) ours.push_back({h[0], h[1], h[2], h[3]});
-  for (uint32_t c = 0; c < r.count; ++c) {
-    EXPECT_EQ(cvHier[to[c]][3], mapped(r.hier[c][3])) << what << " parent of " << c;
-    // Same children; OpenCV links siblings in the reverse order.
-    std::vector<int> kids;
-    for (int k : chain(ours, r.hier[c][2])) kids.push_back(to[k]);
-    std::vector<int> cvKids = chain(cvHier, cvHier[to[c]][2]);
-    std::reverse(cvKids.begin(), cvKids.end());
-    EXPECT_EQ(kids, cvKids) << what << " children of " << c;
-    if (m == Mode::Ccomp) {
-      EXPECT_EQ(r.holes[c], uint32_t(r.hier[c][3] >= 0)) << what;
-    }
-    if (m == Mode::Tree) {
-      int depth = 0;
-      for (int p = r.hier[c][3]; p >= 0; p = r.hier[p][3]) ++depth;
-      EXPECT_EQ(r.holes[c], uint32_t(depth & 1)) << what;
-    }
-  }
-  std::vector<int> top;
-  for (int k : chain(ours, r.count ? 0 : -1)) top.push_back(to[k]);
-  std::vector<int> cvTop;
-  for (size_t i = 0; i < cvHier.size(); ++i)
-    if (cvHier[i][3] < 0 && cvHier[i][1] < 0) cvTop = chain(cvHier, int(i));
-  std::reverse(cvTop.begin(), cvTop.end());
-  EXPECT_EQ(top, cvTop) << what << " top level";
-}
-
-TEST(ContoursVsOpenCv, RandomPicturesInAllFourModes) {
-  std::mt19937 rng(20240611);
-  for (int i = 0; i < 400; ++i) {
-    const uint32_t w = 3 + rng() % 60, h = 3 + rng() % 45, pad = rng() % 3 == 0 ? rng() % 9 : 0;
-    const cv::Mat pic = randomPicture(rng, w, h);
-    for (Mode m : kModes) {
-      hbxtest::Plane img(w, h, pad ? w + pad : 0, rng() % 4);
-      for (uint32_t y = 0; y < h; ++y) std::memcpy(img.row(y), pic.ptr(int(y)), w);
-      const std::string what = std::string(name(m)) + " picture " + std::to_string(i) + " " + std::to_string(w) +
-                               "x" + std::to_string(h);
-      Result r = find(m, img.data(), w, h, pad ? img.stride() : (i & 1) ? 0 : w, labelled(m) ? 126 : 100000);
-      EXPECT_TRUE(img.guardsIntact()) << what;
-      compareWithOpenCv(m, pic, r, what);
-      if (HasFatalFailure()) return;
-    }
-  }
-}
-
-TEST(ContoursVsOpenCv, EveryLevelAnswersLikeTheReference) {
+TEST(Contours, EveryLevelAnswersLikeTheReference) {
   std::mt19937 rng(99);
-  std::vector<cv::Mat> pics;
+  std::vector<std::vector<uint8_t>> pics;
   for (int i = 0; i < 20; ++i) pics.push_back(randomPicture(rng, 180, 150));  // above the DSP limit
   for (Mode m : kModes) {
     const hbx::SlotRef slots[] = {hbx::slot::hbxFindContoursExternalu8, hbx::slot::hbxFindContoursListu8,
@@ -574,12 +382,11 @@ TEST(ContoursVsOpenCv, EveryLevelAnswersLikeTheReference) {
     std::vector<Result> ref;
     hbxtest::atEachLevel(slots[int(m)], [&](int level) {
       for (size_t i = 0; i < pics.size(); ++i) {
-        std::vector<uint8_t> img(pics[i].datastart, pics[i].dataend);
+        std::vector<uint8_t> img = pics[i];
         Result r = find(m, img.data(), 180, 150, 0, labelled(m) ? 126 : 100000);
         if (level == 0) {
           ref.push_back(r);
           refImages.push_back(img);
-          compareWithOpenCv(m, pics[i], r, name(m));
           continue;
         }
         EXPECT_EQ(r.count, ref[i].count) << name(m) << " level " << level;

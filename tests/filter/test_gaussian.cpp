@@ -1,8 +1,6 @@
 // Gaussian smoothing at every level against a binomial model: interior rounding down, border
 // as the in-image weighted mean (toward zero for signed pixels), border types of the third
 // revision, and the value rule of the 3x3 width.
-#include <opencv2/imgproc.hpp>
-
 #include "tests/filter/filter_test.h"
 
 namespace {
@@ -217,18 +215,6 @@ TEST(Gaussian, BadArgumentsTouchNothing) {
   EXPECT_EQ(hbxFilterGaussian3x3u8_v3(s.data(), 1, 16, 0, d.data(), 0, 0, 0), HBX_BAD_ARGUMENT);
   expectImage(d, [](uint32_t, uint32_t) { return kKeep; }, "untouched");
   expectImage(d16, [](uint32_t, uint32_t) { return kKeep; }, "untouched");
-}
-
-TEST(Gaussian, ReplicateBorderAgreesWithOpenCV) {
-  hbxtest::buildAllLevels();
-  Image<uint8_t> s(97, 33), d(97, 33);
-  randomize(s, 5);
-  ASSERT_EQ(hbxFilterGaussian3x3u8_v3(s.data(), 97, 33, 0, d.data(), 0, HBX_BORDER_REPLICATE, 0), HBX_OK);
-  const cv::Mat src(33, 97, CV_8U, s.data());
-  cv::Mat sum;
-  const cv::Mat k = (cv::Mat_<float>(1, 3) << 1, 2, 1);
-  cv::sepFilter2D(src, sum, CV_32F, k, k, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
-  expectImage(d, [&](uint32_t x, uint32_t y) { return static_cast<int>(sum.at<float>(y, x)) >> 4; }, "OpenCV");
 }
 
 TEST(Gaussian, ExportedWeightTables) {

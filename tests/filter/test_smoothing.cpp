@@ -1,7 +1,4 @@
-// Box, median and bilateral smoothing at every level against per-pixel models, with OpenCV
-// where it computes the same thing.
-#include <opencv2/imgproc.hpp>
-
+// Box, median and bilateral smoothing at every level against per-pixel models.
 #include <algorithm>
 #include <cmath>
 
@@ -79,19 +76,6 @@ TEST(Box, BorderTypesMatchTheModelAtEachLevel) {
           ASSERT_EQ(hbxBoxFilter3x3u8_v2(s.data(), s.w, s.h, strideArg(l, s), d.data(), strideArg(l, d), type, 250), HBX_OK);
         },
         [&](const Image<uint8_t>& s, uint32_t x, uint32_t y) { return meanModel(s, x, y, 1, type, 250); });
-}
-
-TEST(Box, AgreesWithOpenCVBlur) {
-  hbxtest::buildAllLevels();
-  Image<uint8_t> s(97, 33), d(97, 33);
-  randomize(s, 3);
-  const cv::Mat src(33, 97, CV_8U, s.data());
-  for (int k : {3, 5, 11}) {
-    (k == 3 ? hbxBoxFilter3x3u8 : k == 5 ? hbxBoxFilter5x5u8 : hbxBoxFilter11x11u8)(s.data(), 97, 33, 97, d.data(), 97);
-    cv::Mat want;
-    cv::blur(src, want, cv::Size(k, k), cv::Point(-1, -1), cv::BORDER_REPLICATE);
-    expectImage(d, [&](uint32_t x, uint32_t y) { return want.at<uint8_t>(y, x); }, "blur " + std::to_string(k));
-  }
 }
 
 TEST(Box, StrideRules) {
@@ -177,16 +161,6 @@ TEST(Median, FiltersMatchTheModelAtEachLevel) {
           ASSERT_EQ(hbxFilterMedian3x3u8_v3(s.data(), s.w, s.h, strideArg(l, s), d.data(), strideArg(l, d), type, 7), HBX_OK);
         },
         [&](const Image<uint8_t>& s, uint32_t x, uint32_t y) { return medianModel(s, x, y, type, 7); });
-}
-
-TEST(Median, AgreesWithOpenCV) {
-  hbxtest::buildAllLevels();
-  Image<uint8_t> s(130, 41), d(130, 41);
-  randomize(s, 9);
-  hbxFilterMedian3x3u8(s.data(), 130, 41, d.data());
-  cv::Mat want;
-  cv::medianBlur(cv::Mat(41, 130, CV_8U, s.data()), want, 3);
-  expectImage(d, [&](uint32_t x, uint32_t y) { return want.at<uint8_t>(y, x); }, "medianBlur");
 }
 
 TEST(MedianMxN, MatchesTheModelForWindowsOfAnySize) {

@@ -3,6 +3,7 @@
 #include <hwy/targets.h>
 
 #include "tests/filter/filter_test.h"
+#include "tests/support/targets.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const std::vector<Op>& ops() {
 }
 
 TEST(VectorTargets, EveryTargetMatchesTheReference) {
-  const int64_t targets = hwy::SupportedTargets() & HWY_TARGETS & ~static_cast<int64_t>(HWY_SCALAR | HWY_EMU128);
+  const int64_t targets = hbxtest::vectorTargetsHere();
   for (int64_t t = targets; t; t &= t - 1) {
     const int64_t target = t & -t;
     for (const Op& op : ops())

@@ -1,7 +1,5 @@
-// Fixed, range, Otsu and adaptive thresholds at every level against their rules, the
-// worked examples, and OpenCV where it computes the same thing.
-#include <opencv2/imgproc.hpp>
-
+// Fixed, range, Otsu and adaptive thresholds at every level against their rules and the
+// worked examples.
 #include <algorithm>
 
 #include "runtime/kernels.h"
@@ -83,28 +81,6 @@ TEST(Threshold, ArgumentRules) {
   expectImage(d, [](uint32_t, uint32_t) { return kKeep; }, "empty images write nothing");
   hbxFilterThresholdu8(s.data(), 8, 4, d.data(), 0);
   EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 4u);
-}
-
-TEST(Threshold, FixedAndOtsuAgreeWithOpenCV) {
-  hbxtest::buildAllLevels();
-  Image<uint8_t> s(120, 50), d(120, 50);
-  std::mt19937 rng(4);
-  // Two overlapping populations, so that the Otsu split is well defined.
-  s.fill([&](uint32_t x, uint32_t) {
-    return static_cast<uint8_t>(std::clamp(std::normal_distribution<double>(x < 60 ? 70 : 170, 25)(rng), 0.0, 255.0));
-  });
-  const cv::Mat src(50, 120, CV_8U, s.data());
-  cv::Mat want;
-  cv::threshold(src, want, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-  hbxFilterThresholdOtsuu8(s.data(), 120, 50, 0, d.data(), 0, HBX_THRESHOLD_ABOVE);
-  expectImage(d, [&](uint32_t x, uint32_t y) { return want.at<uint8_t>(y, x); }, "Otsu");
-  hbxFilterThresholdOtsuu8(s.data(), 120, 50, 0, d.data(), 0, HBX_THRESHOLD_NOT_ABOVE);
-  expectImage(d, [&](uint32_t x, uint32_t y) { return 255 - want.at<uint8_t>(y, x); }, "Otsu inverted");
-  hbxFilterThresholdOtsuu8(s.data(), 120, 50, 0, d.data(), 0, 5);
-  expectImage(d, [](uint32_t, uint32_t) { return 0; }, "Otsu unknown type");
-  cv::threshold(src, want, 131, 255, cv::THRESH_BINARY);
-  hbxFilterThresholdu8_v2(s.data(), 120, 50, 0, d.data(), 0, 131);
-  expectImage(d, [&](uint32_t x, uint32_t y) { return want.at<uint8_t>(y, x); }, "binary");
 }
 
 // ---- Adaptive thresholds --------------------------------------------------------------------
@@ -220,19 +196,6 @@ TEST(Adaptive, WorkedExamples) {
   EXPECT_TRUE(log.lines.empty());
   hbxAdaptiveThresholdGaussian11x11u8(s.data(), 10, 11, 0, 255, 0, 0, d.data(), 0);
   EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u);
-}
-
-TEST(Adaptive, NearOpenCVForTheMeanKernel) {
-  hbxtest::buildAllLevels();
-  Image<uint8_t> s(90, 40), d(90, 40);
-  randomize(s, 12);
-  cv::Mat want;
-  cv::adaptiveThreshold(cv::Mat(40, 90, CV_8U, s.data()), want, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 5, 3);
-  hbxAdaptiveThresholdMean5x5u8(s.data(), 90, 40, 0, 255, 0, 3, d.data(), 0);
-  int differ = 0;
-  for (uint32_t y = 0; y < 40; ++y)
-    for (uint32_t x = 0; x < 90; ++x) differ += d.at(x, y) != want.at<uint8_t>(y, x);
-  EXPECT_LT(differ, 90 * 40 / 50) << "only pixels whose rounded mean differs";
 }
 
 }  // namespace

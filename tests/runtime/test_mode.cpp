@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <hwy/targets.h>
 #include <string>
 
 #include "platform/include/hobixrnx_stub.h"
@@ -223,6 +224,17 @@ TEST(Mode, RemoteLibBeforeAnySetUpTouchesOnlySwitchesAndRemotePointers) {
   EXPECT_EQ(setRemoteMode(HBX_OP_CPU_OFFLOAD, kAll), 0);
   EXPECT_TRUE(allReference());
   EXPECT_EQ(hbxTablesBuilt, 0);
+}
+
+// The library's own baseline (SSE4 on x86, NEON on ARM) runs wherever the library does, also
+// where Highway's run-time detection does not see it (32-bit ARM).
+TEST(Mode, TheBuildsVectorUnitIsReported) {
+  unsetenv("HBX_CAPS");
+  if (HWY_STATIC_TARGET & (HWY_SCALAR | HWY_EMU128)) GTEST_SKIP() << "no vector baseline in this build";
+  EXPECT_TRUE(hbxAvailableHardware(HBX_OP_CPU_ONLY) & HBX_CAP_VECTOR);
+  ASSERT_EQ(hbxSetOperationMode(HBX_OP_CPU_ONLY), 0);
+  EXPECT_EQ(mainAt(1), 329);
+  hbxCleanUp();
 }
 
 TEST(Mode, MachineCapabilitiesAreTruthful) {

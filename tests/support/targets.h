@@ -10,8 +10,14 @@
 
 namespace hbxtest {
 
+// The vector targets compiled here that this CPU runs: Highway's detection plus the build's
+// baseline, which it does not see on 32-bit ARM.
+inline int64_t vectorTargetsHere() {
+  return (hwy::SupportedTargets() | HWY_STATIC_TARGET) & HWY_TARGETS & ~static_cast<int64_t>(HWY_SCALAR | HWY_EMU128);
+}
+
 inline void atEachVectorTarget(const std::function<void(const char* target)>& body) {
-  const int64_t targets = hwy::SupportedTargets() & HWY_TARGETS & ~static_cast<int64_t>(HWY_SCALAR | HWY_EMU128);
+  const int64_t targets = vectorTargetsHere();
   for (int64_t rest = targets; rest; rest &= rest - 1) {
     const int64_t t = rest & -rest;
     hwy::SetSupportedTargetsForTest(t);

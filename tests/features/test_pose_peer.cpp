@@ -7,10 +7,15 @@
 #include "tests/features/geom_testing.h"
 
 using geomtest::Floats;
-using geomtest::leftCompose;
-using geomtest::makePose;
 
 namespace {
+
+// The pose helpers on OpenCV's vectors.
+geomtest::Vec3 vec3(const cv::Vec3d& v) { return {v[0], v[1], v[2]}; }
+std::vector<float> makePose(cv::Vec3d r, cv::Vec3d t) { return geomtest::makePose(vec3(r), vec3(t)); }
+std::vector<float> leftCompose(const float* p, cv::Vec3d w, cv::Vec3d v) {
+  return geomtest::leftCompose(p, vec3(w), vec3(v));
+}
 
 void splitPose(const float* p, cv::Vec3d& rvec, cv::Vec3d& tvec) {
   cv::Matx33d R;
