@@ -246,6 +246,66 @@ HBX_API hbxStatus hbxTransposeRGB888u8(const uint8_t* src, uint32_t w, uint32_t 
 HBX_API hbxStatus hbxFlipRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                   uint32_t dstStride, hbxFlipMode dir);
 
+/* ---- Set elements (void; a rejected call writes one error line) ----------------------------
+ * Fills h rows of w pixels of 1, 3 or 4 interleaved channels with the given values, in channel
+ * order. dstStride 0 means packed rows (w * channels * element size bytes). passA and passB
+ * are reserved: any value is accepted and ignored. */
+HBX_API void hbxSetElementsu8(uint8_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, uint8_t value, uint32_t passA,
+                              uint32_t passB);
+HBX_API void hbxSetElementss32(int32_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, int32_t value, uint32_t passA,
+                               uint32_t passB);
+HBX_API void hbxSetElementsf32(float* dst, uint32_t w, uint32_t h, uint32_t dstStride, float value, uint32_t passA,
+                               uint32_t passB);
+HBX_API void hbxSetElementsc4u8(uint8_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, uint8_t value0,
+                                uint8_t value1, uint8_t value2, uint8_t value3, uint32_t passA, uint32_t passB);
+HBX_API void hbxSetElementsc4s32(int32_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, int32_t value0,
+                                 int32_t value1, int32_t value2, int32_t value3, uint32_t passA, uint32_t passB);
+HBX_API void hbxSetElementsc4f32(float* dst, uint32_t w, uint32_t h, uint32_t dstStride, float value0, float value1,
+                                 float value2, float value3, uint32_t passA, uint32_t passB);
+HBX_API void hbxSetElementsc3u8(uint8_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, uint8_t value0,
+                                uint8_t value1, uint8_t value2, uint32_t passA, uint32_t passB);
+HBX_API void hbxSetElementsc3s32(int32_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, int32_t value0,
+                                 int32_t value1, int32_t value2, uint32_t passA, uint32_t passB);
+HBX_API void hbxSetElementsc3f32(float* dst, uint32_t w, uint32_t h, uint32_t dstStride, float value0, float value1,
+                                 float value2, uint32_t passA, uint32_t passB);
+
+/* ---- Image difference (void; a rejected call writes one error line) ------------------------
+ * dst = src1 - src2 per element; one stride serves both sources. Integer destinations
+ * saturate to their range: u8 gives max(src1 - src2, 0), u8s8 clamps to -128..127, s16 to
+ * -32768..32767. f32 is the rounded float difference; u8f32 the exact one. hbxImageDiffu8
+ * takes packed rows. */
+HBX_API void hbxImageDiffu8(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxImageDiffu8_v2(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                               uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxImageDiffs16(const int16_t* src1, const int16_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                             int16_t* dst, uint32_t dstStride);
+HBX_API void hbxImageDifff32(const float* src1, const float* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                             float* dst, uint32_t dstStride);
+HBX_API void hbxImageDiffu8f32(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                               float* dst, uint32_t dstStride);
+HBX_API void hbxImageDiffu8s8(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                              int8_t* dst, uint32_t dstStride);
+
+/* ---- Lookup, depth conversion, copy, cross product ---------------------------------------
+ * Status forms return HBX_OK or HBX_BAD_ARGUMENT (nothing written).
+ * Lookup: dst = lut[src], lut holding 256 bytes. */
+HBX_API hbxStatus hbxTableLookupu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, const uint8_t* lut,
+                                   uint8_t* dst, uint32_t dstStride);
+/* dst = min(src << shift, 32767), shift 0..8 (shift 8 saturates sources 128 and above). */
+HBX_API hbxStatus hbxConvertDepthu8s16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t shift,
+                                       int16_t* dst, uint32_t dstStride);
+/* v = src >> shift (arithmetic), shift 0..8; policy HBX_OVERFLOW_WRAP keeps the low byte of
+ * v, HBX_OVERFLOW_SATURATE clamps it to 0..255; any other policy gives HBX_BAD_ARGUMENT. */
+HBX_API hbxStatus hbxConvertDepths16u8(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t shift,
+                                       hbxOverflowMode policy, uint8_t* dst, uint32_t dstStride);
+/* Copies count bytes from ptrA (source) to ptrB (destination); the buffers may overlap (as
+ * memmove). Returns 0, or -1 when a pointer is null (nothing copied). */
+HBX_API int32_t hbxCopy(const void* ptrA, void* ptrB, uint32_t count);
+/* out[i] = a[i] x b[i] for count packed 3-vectors: (a1 b2 - a2 b1, a2 b0 - a0 b2,
+ * a0 b1 - a1 b0), each product and difference rounded on its own. out may be a or b (same
+ * address); other overlaps are not supported. HBX_BAD_ARGUMENT for a null pointer. */
+HBX_API hbxStatus hbxCrossProduct3x1f32(const float* a, const float* b, float* out, uint32_t count);
+
 #ifdef __cplusplus
 }
 #endif
