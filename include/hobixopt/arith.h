@@ -306,6 +306,51 @@ HBX_API int32_t hbxCopy(const void* ptrA, void* ptrB, uint32_t count);
  * address); other overlaps are not supported. HBX_BAD_ARGUMENT for a null pointer. */
 HBX_API hbxStatus hbxCrossProduct3x1f32(const float* a, const float* b, float* out, uint32_t count);
 
+/* ---- Dot products ---------------------------------------------------------------------------
+ * Byte forms: the sum of a[i] * b[i], wrapping modulo 2^32 (returned as int32 for s8, uint32
+ * for u8). Value forms return the failure value (-1, 0 or -1.0f) for a null pointer. */
+HBX_API int32_t hbxDotProducts8(const int8_t* a, const int8_t* b, uint32_t len);
+HBX_API uint32_t hbxDotProductu8(const uint8_t* a, const uint8_t* b, uint32_t len);
+/* Element i is added into partial sum i % 16 (each product and addition rounded on its own),
+ * then the sixteen are added in halves: s[k] += s[k + 8] for k < 8, then + 4, + 2, + 1.
+ * Every level and vector target gives the same bits (on 32-bit ARM the vector unit flushes
+ * subnormal products and sums to zero). */
+HBX_API float hbxDotProductf32(const float* a, const float* b, uint32_t len);
+/* Fixed lengths: one pair, or a against b0..b3 into out[0..3]. The Norm forms write
+ * out[k] = (float)dot(a, bk) * invLenA * invLenB[k], rounded left to right (the dot is exact
+ * in float); invLen is the inverse length of a 36-element descriptor (see
+ * hbxVecNormalize36s8f32) or any caller's scale. */
+HBX_API int32_t hbxDotProduct36x1s8(const int8_t* a, const int8_t* b);
+HBX_API uint32_t hbxDotProduct36x1u8(const uint8_t* a, const uint8_t* b);
+HBX_API int32_t hbxDotProduct64x1s8(const int8_t* a, const int8_t* b);
+HBX_API uint32_t hbxDotProduct64x1u8(const uint8_t* a, const uint8_t* b);
+HBX_API int32_t hbxDotProduct128x1s8(const int8_t* a, const int8_t* b);
+HBX_API uint32_t hbxDotProduct128x1u8(const uint8_t* a, const uint8_t* b);
+HBX_API void hbxDotProduct36x4s8(const int8_t* a, const int8_t* b0, const int8_t* b1, const int8_t* b2,
+                                 const int8_t* b3, int32_t* out);
+HBX_API void hbxDotProduct36x4u8(const uint8_t* a, const uint8_t* b0, const uint8_t* b1, const uint8_t* b2,
+                                 const uint8_t* b3, uint32_t* out);
+HBX_API void hbxDotProduct64x4s8(const int8_t* a, const int8_t* b0, const int8_t* b1, const int8_t* b2,
+                                 const int8_t* b3, int32_t* out);
+HBX_API void hbxDotProduct64x4u8(const uint8_t* a, const uint8_t* b0, const uint8_t* b1, const uint8_t* b2,
+                                 const uint8_t* b3, uint32_t* out);
+HBX_API void hbxDotProduct128x4s8(const int8_t* a, const int8_t* b0, const int8_t* b1, const int8_t* b2,
+                                  const int8_t* b3, int32_t* out);
+HBX_API void hbxDotProduct128x4u8(const uint8_t* a, const uint8_t* b0, const uint8_t* b1, const uint8_t* b2,
+                                  const uint8_t* b3, uint32_t* out);
+HBX_API void hbxDotProductNorm36x4s8(const int8_t* a, float invLenA, const int8_t* b0, const int8_t* b1,
+                                     const int8_t* b2, const int8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxDotProductNorm36x4u8(const uint8_t* a, float invLenA, const uint8_t* b0, const uint8_t* b1,
+                                     const uint8_t* b2, const uint8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxDotProductNorm64x4s8(const int8_t* a, float invLenA, const int8_t* b0, const int8_t* b1,
+                                     const int8_t* b2, const int8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxDotProductNorm64x4u8(const uint8_t* a, float invLenA, const uint8_t* b0, const uint8_t* b1,
+                                     const uint8_t* b2, const uint8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxDotProductNorm128x4s8(const int8_t* a, float invLenA, const int8_t* b0, const int8_t* b1,
+                                      const int8_t* b2, const int8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxDotProductNorm128x4u8(const uint8_t* a, float invLenA, const uint8_t* b0, const uint8_t* b1,
+                                      const uint8_t* b2, const uint8_t* b3, const float* invLenB, float* out);
+
 #ifdef __cplusplus
 }
 #endif
