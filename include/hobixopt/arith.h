@@ -351,6 +351,38 @@ HBX_API void hbxDotProductNorm128x4s8(const int8_t* a, float invLenA, const int8
 HBX_API void hbxDotProductNorm128x4u8(const uint8_t* a, float invLenA, const uint8_t* b0, const uint8_t* b1,
                                       const uint8_t* b2, const uint8_t* b3, const float* invLenB, float* out);
 
+/* ---- Sums of squared differences, normalisation, sort -----------------------------------
+ * a (passA elements) against passB candidates at ptrB, candidate k starting passC elements
+ * after candidate k - 1 (passC 0: passA): out[k] = sum of (a[i] - ck[i])^2, exact in 64 bits
+ * for the byte forms; the f32 form adds d * d (d = a - b) in the order of hbxDotProductf32.
+ * *ptrC receives the index of the first smallest out[k] (NaNs never win), UINT32_MAX when
+ * there is none (passB 0, or every f32 sum NaN). */
+HBX_API void hbxSumOfSquaredDiffsu8(const uint8_t* a, uint32_t passA, uint32_t passB, const uint8_t* ptrB,
+                                    uint32_t* ptrC, uint32_t passC, uint64_t* out);
+HBX_API void hbxSumOfSquaredDiffss8(const int8_t* a, uint32_t passA, uint32_t passB, const int8_t* ptrB,
+                                    uint32_t* ptrC, uint32_t passC, uint64_t* out);
+HBX_API void hbxSumOfSquaredDiffsf32(const float* a, uint32_t passA, uint32_t passB, const float* ptrB,
+                                     uint32_t* ptrC, uint32_t passC, float* out);
+/* 36-element descriptors scaled by their inverse lengths: d = a[i] * invLenA - bk[i] * invLenB[k]
+ * (each product and the difference rounded), d * d added in the order of hbxDotProductf32.
+ * The 36xN form: ptrB holds count packed descriptors, ptrC their count inverse lengths, passA
+ * the inverse length of a; out[k] for each. */
+HBX_API void hbxSumOfSquaredDiffs36x4s8(const int8_t* a, float invLenA, const int8_t* b0, const int8_t* b1,
+                                        const int8_t* b2, const int8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxSumOfSquaredDiffs36xNs8(const int8_t* a, float passA, const int8_t* ptrB, const float* ptrC,
+                                        uint32_t count, float* out);
+/* count descriptors of countA elements (36 for the library's descriptors), countA bytes
+ * apart at src. For each: ptrB[k] = invLen = 1.0f / sqrtf((float)sum of d^2), each step a
+ * rounded float operation, and 0 for a zero descriptor; dst row k (passA floats after row
+ * k - 1; 0: countA) = (float)d[i] * invLen * fval, left to right (fval 1: unit vectors).
+ * Returns count, or -1 for a null pointer, countA 0, a non-zero passA below countA or a
+ * count above INT32_MAX (nothing written). */
+HBX_API int32_t hbxVecNormalize36s8f32(const int8_t* src, uint32_t countA, float* ptrB, uint32_t count, float fval,
+                                       float* dst, uint32_t passA);
+/* Sorts the eight scores of ptrA in descending order, carrying the eight labels of ptrB
+ * along. Equal scores keep their order; +0 ranks above -0; NaNs come last. */
+HBX_API void hbxSort8Scoresf32(float* ptrA, uint32_t* ptrB);
+
 #ifdef __cplusplus
 }
 #endif

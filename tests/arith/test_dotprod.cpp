@@ -1,6 +1,9 @@
 // Dot products at every level and vector target against int64 and fixed-order float models;
 // the fixed-length forms, the normalised four-way forms, rejections and level rules.
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
 #include <random>
 
 #include "runtime/kernels.h"
@@ -196,6 +199,208 @@ TEST_F(DotProducts, FailureValuesAndLevelRules) {
   EXPECT_EQ(calledLevel([&] { hbxDotProduct36x4s8(s, s, s, s, s, out + 1); }), HBX_LEVEL_VECTOR);
   hbxtest::setLevel(hbx::slot::hbxDotProductNorm36x4s8, HBX_LEVEL_GPU);
   EXPECT_EQ(calledLevel([&] { hbxDotProductNorm36x4s8(s, 1, s, s, s, s, f + 1, f + 4); }), HBX_LEVEL_VECTOR);
+}
+
+// ---- Sums of squared differences ------------------------------------------------------------
+template <class T>
+uint64_t modelSsd(const T* a, const T* b, size_t n) {
+  uint64_t s = 0;
+  for (size_t i = 0; i < n; ++i) s += uint64_t((int64_t{a[i]} - b[i]) * (int64_t{a[i]} - b[i]));
+  return s;
+}
+float modelSsdF32(const float* a, const float* b, size_t n) {
+  float s[16] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const float d = a[i] - b[i], q = d * d;
+    s[i % 16] = s[i % 16] + q;
+  }
+  for (size_t h = 8; h; h /= 2)
+    for (size_t k = 0; k < h; ++k) s[k] = s[k] + s[k + h];
+  return s[0];
+}
+
+TEST_F(DotProducts, SquaredDifferencesAgainstCandidatesAtEveryLevel) {
+  for (uint32_t len : {1u, 15u, 36u, 100u, 1031u}) {
+    for (uint32_t stride : {0u, len + 3}) {
+      const uint32_t n = 5, step = stride ? stride : len;
+      auto a8 = randomBytes<uint8_t>(len + 1, len), c8 = randomBytes<uint8_t>(size_t{step} * n, len + 1);
+      auto as = randomBytes<int8_t>(len + 1, len + 2), cs = randomBytes<int8_t>(size_t{step} * n, len + 3);
+      std::vector<float> af(len), cf(size_t{step} * n);
+      std::mt19937 r{len};
+      std::uniform_real_distribution<float> u(-10.f, 10.f);
+      for (float& x : af) x = u(r);
+      for (float& x : cf) x = u(r);
+      std::copy(a8.begin() + 1, a8.begin() + 1 + std::min<size_t>(len, 4), c8.begin() + 2 * step);  // near ties
+      eachLevelAndTarget(hbx::slot::hbxSumOfSquaredDiffsu8, [&](const std::string& where) {
+        std::vector<uint64_t> out(n + 1, 7);
+        uint32_t nearest = 99;
+        hbxSumOfSquaredDiffsu8(a8.data() + 1, len, n, c8.data(), &nearest, stride, out.data());
+        uint32_t best = 0;
+        for (uint32_t k = 0; k < n; ++k) {
+          EXPECT_EQ(out[k], modelSsd(a8.data() + 1, c8.data() + k * step, len)) << where << " len " << len << " k " << k;
+          if (out[k] < out[best]) best = k;
+        }
+        EXPECT_EQ(out[n], 7u);
+        EXPECT_EQ(nearest, best) << where;
+      });
+      eachLevelAndTarget(hbx::slot::hbxSumOfSquaredDiffss8, [&](const std::string& where) {
+        std::vector<uint64_t> out(n);
+        uint32_t nearest = 99;
+        hbxSumOfSquaredDiffss8(as.data() + 1, len, n, cs.data(), &nearest, stride, out.data());
+        for (uint32_t k = 0; k < n; ++k)
+          EXPECT_EQ(out[k], modelSsd(as.data() + 1, cs.data() + k * step, len)) << where << " len " << len;
+      });
+      eachLevelAndTarget(hbx::slot::hbxSumOfSquaredDiffsf32, [&](const std::string& where) {
+        std::vector<float> out(n);
+        uint32_t nearest = 99;
+        hbxSumOfSquaredDiffsf32(af.data(), len, n, cf.data(), &nearest, stride, out.data());
+        for (uint32_t k = 0; k < n; ++k)
+          EXPECT_TRUE(same(out[k], modelSsdF32(af.data(), cf.data() + k * step, len))) << where << " len " << len;
+      });
+    }
+  }
+  // Ties take the first; NaNs never win; none at all gives UINT32_MAX.
+  const float a[2] = {0, 0}, c[8] = {NAN, 0, 1, 0, 1, 0, 3, 3};
+  float out[4];
+  uint32_t nearest = 0;
+  hbxSumOfSquaredDiffsf32(a, 2, 4, c, &nearest, 0, out);
+  EXPECT_EQ(nearest, 1u);
+  hbxSumOfSquaredDiffsf32(a, 2, 1, c, &nearest, 0, out);
+  EXPECT_EQ(nearest, UINT32_MAX);
+  hbxSumOfSquaredDiffsf32(a, 2, 0, c, &nearest, 0, out);
+  EXPECT_EQ(nearest, UINT32_MAX);
+  // Long vectors stay exact beyond 32 bits.
+  std::vector<uint8_t> zero(70000, 0), full(70000, 255);
+  uint64_t big = 0;
+  hbxSumOfSquaredDiffsu8(zero.data(), 70000, 1, full.data(), &nearest, 0, &big);
+  EXPECT_EQ(big, uint64_t{65025} * 70000);
+  EXPECT_EQ(errorLines([&] { hbxSumOfSquaredDiffsu8(zero.data(), 1, 1, full.data(), nullptr, 0, &big); }), 1u);
+  EXPECT_EQ(errorLines([&] { hbxSumOfSquaredDiffsf32(a, 1, 1, nullptr, &nearest, 0, out); }), 1u);
+}
+
+TEST_F(DotProducts, SquaredDifferencesDebugLineAndRules) {
+  alignas(16) float a[8] = {}, c[8] = {};
+  float out[1];
+  uint32_t nearest;
+  // f32: the debug line names the selected level, the call runs at the level after fall-back.
+  hbxtest::setLevel(hbx::slot::hbxSumOfSquaredDiffsf32, HBX_LEVEL_DSP);
+  EXPECT_EQ(calledLevel([&] { hbxSumOfSquaredDiffsf32(a + 1, 4, 1, c, &nearest, 0, out); }), HBX_LEVEL_DSP);
+  hbxtest::setLevel(hbx::slot::hbxSumOfSquaredDiffsu8, HBX_LEVEL_DSP);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(a);
+  uint64_t o;
+  EXPECT_EQ(calledLevel([&] { hbxSumOfSquaredDiffsu8(p + 4, 4, 1, p, &nearest, 0, &o); }), HBX_LEVEL_VECTOR);
+  EXPECT_EQ(calledLevel([&] { hbxSumOfSquaredDiffsu8(p, 4, 1, p, &nearest, 0, &o); }), HBX_LEVEL_DSP);
+  // Slot 369 always runs at level 1.
+  const int8_t d[36] = {1};
+  alignas(16) float inv[4] = {1, 1, 1, 1}, r[4];
+  hbxtest::setLevel(hbx::slot::hbxSumOfSquaredDiffs36x4s8, HBX_LEVEL_REFERENCE);
+  EXPECT_EQ(calledLevel([&] { hbxSumOfSquaredDiffs36x4s8(d, 1, d, d, d, d, inv, r); }), HBX_LEVEL_VECTOR);
+  EXPECT_EQ(errorLines([&] { hbxSumOfSquaredDiffs36x4s8(d, 1, d, d, d, nullptr, inv, r); }), 1u);
+  EXPECT_EQ(errorLines([&] { hbxSumOfSquaredDiffs36xNs8(d, 1, d, nullptr, 1, r); }), 1u);
+}
+
+float modelScaled(const int8_t* a, float sa, const int8_t* b, float sb) {
+  float s[16] = {};
+  for (size_t i = 0; i < 36; ++i) {
+    const float x = float(a[i]) * sa, y = float(b[i]) * sb, d = x - y, q = d * d;
+    s[i % 16] = s[i % 16] + q;
+  }
+  for (size_t h = 8; h; h /= 2)
+    for (size_t k = 0; k < h; ++k) s[k] = s[k] + s[k + h];
+  return s[0];
+}
+
+TEST_F(DotProducts, DescriptorDistancesAtEveryLevel) {
+  const uint32_t count = 9;
+  auto a = randomBytes<int8_t>(36, 11), b = randomBytes<int8_t>(36 * count, 12);
+  std::vector<float> inv(count);
+  for (uint32_t k = 0; k < count; ++k) inv[k] = 0.01f + 0.003f * k;
+  const float invA = 0.0123f;
+  auto check = [&](const float* out, uint32_t n, const std::string& where) {
+    for (uint32_t k = 0; k < n; ++k)
+      EXPECT_TRUE(same(out[k], modelScaled(a.data(), invA, b.data() + 36 * k, inv[k]))) << where << " k " << k;
+  };
+  hbxtest::atEachLevel(hbx::slot::hbxSumOfSquaredDiffs36xNs8, [&](int level) {
+    for (int64_t t : hwy::SupportedAndGeneratedTargets()) {
+      hwy::SetSupportedTargetsForTest(t);
+      std::vector<float> out(count);
+      hbxSumOfSquaredDiffs36xNs8(a.data(), invA, b.data(), inv.data(), count, out.data());
+      check(out.data(), count, std::to_string(level) + hwy::TargetName(t));
+      alignas(16) float four[4];
+      alignas(16) float inv4[4] = {inv[0], inv[1], inv[2], inv[3]};
+      hbxSumOfSquaredDiffs36x4s8(a.data(), invA, b.data(), b.data() + 36, b.data() + 72, b.data() + 108, inv4, four);
+      check(four, 4, "36x4 " + std::string(hwy::TargetName(t)));
+    }
+    hwy::SetSupportedTargetsForTest(0);
+  });
+}
+
+// ---- Normalisation --------------------------------------------------------------------------
+TEST_F(DotProducts, NormalisationGivesTheInverseLengthsAtEveryLevel) {
+  const uint32_t count = 6;
+  auto src = randomBytes<int8_t>(36 * count, 21);
+  std::fill(src.begin() + 36, src.begin() + 72, int8_t{0});   // a zero descriptor
+  std::fill(src.begin() + 72, src.begin() + 108, int8_t{-128});  // the longest one
+  eachLevelAndTarget(hbx::slot::hbxVecNormalize36s8f32, [&](const std::string& where) {
+    for (uint32_t passA : {0u, 40u}) {
+      const uint32_t step = passA ? passA : 36;
+      std::vector<float> inv(count + 1, -5.f), dst(size_t{step} * count, -5.f);
+      ASSERT_EQ(hbxVecNormalize36s8f32(src.data(), 36, inv.data(), count, 2.0f, dst.data(), passA), int32_t(count)) << where;
+      for (uint32_t k = 0; k < count; ++k) {
+        int64_t ss = 0;
+        for (int i = 0; i < 36; ++i) ss += src[36 * k + i] * src[36 * k + i];
+        const float want = ss ? 1.0f / std::sqrt(float(ss)) : 0.0f;
+        EXPECT_TRUE(same(inv[k], want)) << where << " k " << k;
+        for (int i = 0; i < 36; ++i) {
+          const float x = float(src[36 * k + i]) * want, y = x * 2.0f;
+          ASSERT_TRUE(same(dst[size_t{k} * step + i], y)) << where << " k " << k << " i " << i;
+        }
+        for (uint32_t i = 36; i < step; ++i) EXPECT_EQ(dst[size_t{k} * step + i], -5.f);
+      }
+      EXPECT_EQ(inv[count], -5.f);
+      EXPECT_EQ(inv[1], 0.0f);
+    }
+  });
+  std::vector<float> inv(2, -5.f), dst(80, -5.f);
+  EXPECT_EQ(hbxVecNormalize36s8f32(src.data(), 0, inv.data(), 2, 1, dst.data(), 0), -1);
+  EXPECT_EQ(hbxVecNormalize36s8f32(src.data(), 36, inv.data(), 2, 1, dst.data(), 35), -1);
+  EXPECT_EQ(hbxVecNormalize36s8f32(src.data(), 36, nullptr, 2, 1, dst.data(), 0), -1);
+  EXPECT_EQ(inv[0], -5.f);
+  EXPECT_EQ(dst[0], -5.f);
+  EXPECT_EQ(hbxVecNormalize36s8f32(src.data(), 36, inv.data(), 0, 1, dst.data(), 0), 0);
+}
+
+// ---- Sort -----------------------------------------------------------------------------------
+TEST_F(DotProducts, SortEightScoresAtEveryLevel) {
+  const std::vector<std::array<float, 8>> cases = {
+      {1, 2, 3, 4, 5, 6, 7, 8},
+      {8, 7, 6, 5, 4, 3, 2, 1},
+      {1, 1, 1, 1, 1, 1, 1, 1},
+      {NAN, 3, -INFINITY, 0.0f, -0.0f, NAN, INFINITY, 3},
+      {-1, 2, -3, 4, 2, -1, 0.5f, 1e-40f},
+  };
+  for (const auto& c : cases) {
+    // Model: stable by descending value; +0 above -0; NaNs last in input order.
+    std::vector<int> order(8);
+    for (int i = 0; i < 8; ++i) order[i] = i;
+    auto key = [](float f) {
+      if (std::isnan(f)) return std::make_pair(0, 0.0);
+      return std::make_pair(1, f == 0 ? (std::signbit(f) ? -1e-300 : 1e-300) : double(f));
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return key(c[x]) > key(c[y]); });
+    eachLevelAndTarget(hbx::slot::hbxSort8Scoresf32, [&](const std::string& where) {
+      std::array<float, 8> s = c;
+      uint32_t labels[8];
+      for (int i = 0; i < 8; ++i) labels[i] = 100 + i;
+      hbxSort8Scoresf32(s.data(), labels);
+      for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(labels[i], uint32_t(100 + order[i])) << where << " at " << i;
+        EXPECT_TRUE(same(s[i], c[order[i]])) << where << " at " << i;
+      }
+    });
+  }
+  float s[8] = {};
+  EXPECT_EQ(errorLines([&] { hbxSort8Scoresf32(s, nullptr); }), 1u);
 }
 
 }  // namespace
