@@ -383,6 +383,22 @@ HBX_API int32_t hbxVecNormalize36s8f32(const int8_t* src, uint32_t countA, float
  * along. Equal scores keep their order; +0 ranks above -0; NaNs come last. */
 HBX_API void hbxSort8Scoresf32(float* ptrA, uint32_t* ptrB);
 
+/* ---- Sums of absolute differences ------------------------------------------------------
+ * Per position: dst(y, x) = sum over the B x B patch of |patch(i, j) - src(y + i, x + j)|,
+ * for every x < w, y < h (B = 8 or 16), the patch's top-left on the destination element;
+ * rows and columns past the image repeat its last row and column, so nothing outside the
+ * image is read. Results fit 16 bits. The first revision takes a patch stride of 8 and packed
+ * destination rows. */
+HBX_API void hbxSumOfAbsoluteDiffs8x8u8(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h,
+                                        uint32_t srcStride, uint16_t* dst);
+HBX_API void hbxSumOfAbsoluteDiffs8x8u8_v2(const uint8_t* patch, uint32_t patchStride, const uint8_t* src, uint32_t w,
+                                           uint32_t h, uint32_t srcStride, uint16_t* dst, uint32_t dstStride);
+HBX_API void hbxSumOfAbsoluteDiffs16x16u8(const uint8_t* patch, uint32_t patchStride, const uint8_t* src, uint32_t w,
+                                          uint32_t h, uint32_t srcStride, uint16_t* dst, uint32_t dstStride);
+/* One block: sum of |a - b| over B x B, b's rows passA bytes apart (0: B). 0 when rejected. */
+HBX_API uint32_t hbxSumOfAbsoluteDiff16x16u8(const uint8_t* a, uint32_t aStride, const uint8_t* b, uint32_t passA);
+HBX_API uint32_t hbxSumOfAbsoluteDiff8x8u8(const uint8_t* a, uint32_t aStride, const uint8_t* b, uint32_t passA);
+
 #ifdef __cplusplus
 }
 #endif

@@ -403,4 +403,108 @@ TEST_F(DotProducts, SortEightScoresAtEveryLevel) {
   EXPECT_EQ(errorLines([&] { hbxSort8Scoresf32(s, nullptr); }), 1u);
 }
 
+// ---- Sums of absolute differences -----------------------------------------------------------
+// Model: the patch's top-left on the element, coordinates clamped into the image.
+uint16_t modelSad(const Pass& r, const uint8_t* patch, uint32_t ps, int B, uint32_t y, size_t x) {
+  int64_t s = 0;
+  for (int i = 0; i < B; ++i)
+    for (int j = 0; j < B; ++j) {
+      const uint32_t yy = std::min<uint32_t>(y + i, r.h - 1);
+      const size_t xx = std::min<size_t>(x + j, r.w - 1);
+      s += std::abs(int(patch[i * ps + j]) - int(r.in<uint8_t>(0, yy, xx)));
+    }
+  return uint16_t(s);
+}
+
+TEST_F(DotProducts, PerPositionSadsAtEveryLevelAndSize) {
+  auto patch = randomBytes<uint8_t>(16 * 20, 31);
+  auto s = [](Pass& r) -> Image& { return (*r.src)[0]; };
+  sweep<uint16_t>({hbx::slot::hbxSumOfAbsoluteDiffs8x8u8, {{1, 1}}, {2, 2}},
+                  [&](Pass& r) {
+                    hbxSumOfAbsoluteDiffs8x8u8_v2(patch.data(), 11, s(r).ptr<uint8_t>(), r.w, r.h, s(r).stride,
+                                                  r.dst->ptr<uint16_t>(), r.dst->stride);
+                  },
+                  [&](const Pass& r, uint32_t y, size_t x) { return modelSad(r, patch.data(), 11, 8, y, x); });
+  sweep<uint16_t>({hbx::slot::hbxSumOfAbsoluteDiffs16x16u8, {{1, 1}}, {2, 2}},
+                  [&](Pass& r) {
+                    hbxSumOfAbsoluteDiffs16x16u8(patch.data(), 0, s(r).ptr<uint8_t>(), r.w, r.h, s(r).stride,
+                                                 r.dst->ptr<uint16_t>(), r.dst->stride);
+                  },
+                  [&](const Pass& r, uint32_t y, size_t x) { return modelSad(r, patch.data(), 16, 16, y, x); });
+  // The first revision: patch stride 8, packed destination; w = 100 with srcStride 0.
+  hbxtest::atEachLevel(hbx::slot::hbxSumOfAbsoluteDiffs8x8u8, [&](int level) {
+    hbxtest::Plane src(100, 12), dst(200, 12);
+    src.fillRandom(9);
+    hbxSumOfAbsoluteDiffs8x8u8(patch.data(), src.data(), 100, 12, 0, dst.as<uint16_t>());
+    for (uint32_t y = 0; y < 12; ++y)
+      for (uint32_t x = 0; x < 100; ++x) {
+        int64_t t = 0;
+        for (int i = 0; i < 8; ++i)
+          for (int j = 0; j < 8; ++j)
+            t += std::abs(int(patch[i * 8 + j]) - int(src.row(std::min(y + i, 11u))[std::min(x + j, 99u)]));
+        ASSERT_EQ(get<uint16_t>(dst.row(y), x), uint16_t(t)) << "level " << level << " " << x << "," << y;
+      }
+    EXPECT_TRUE(dst.guardsIntact());
+  });
+}
+
+TEST_F(DotProducts, PerPositionSadChecksAndRules) {
+  hbxtest::Plane src(64, 8), dst(128, 8);
+  const uint8_t patch[16 * 16] = {};
+  auto v2 = [&](uint32_t ps, uint32_t ss, uint32_t ds) {
+    return errorLines([&] { hbxSumOfAbsoluteDiffs8x8u8_v2(patch, ps, src.data(), 16, 4, ss, dst.as<uint16_t>(), ds); });
+  };
+  EXPECT_EQ(v2(7, 0, 0), 1u);
+  EXPECT_EQ(v2(0, 15, 0), 1u);
+  EXPECT_EQ(v2(0, 0, 31), 1u);
+  EXPECT_EQ(errorLines([&] { hbxSumOfAbsoluteDiffs16x16u8(patch, 8, src.data(), 16, 4, 0, dst.as<uint16_t>(), 0); }), 1u);
+  EXPECT_EQ(errorLines([&] { hbxSumOfAbsoluteDiffs8x8u8(nullptr, src.data(), 16, 4, 0, dst.as<uint16_t>()); }), 1u);
+  EXPECT_EQ(errorLines([&] { hbxSumOfAbsoluteDiffs8x8u8(patch, src.data(), 16, 0, 0, dst.as<uint16_t>()); }), 1u);
+  EXPECT_TRUE(dst.untouched());
+  EXPECT_EQ(v2(0, 0, 0), 0u);
+  EXPECT_EQ(errorLines([&] { hbxSumOfAbsoluteDiffs16x16u8(patch, 16, src.data(), 16, 4, 0, dst.as<uint16_t>(), 0); }), 0u);
+  // Internal slot 9: level 2 and 3 move to level 1 on a misaligned plane, with or without checks.
+  for (int level : {HBX_LEVEL_DSP, HBX_LEVEL_GPU}) {
+    hbxtest::setLevel(hbx::slot::hbxSumOfAbsoluteDiffs16x16u8, level);
+    HW_constraint_checks_enable = 0;
+    EXPECT_EQ(calledLevel([&] { hbxSumOfAbsoluteDiffs16x16u8(patch, 0, src.data() + 1, 16, 4, 0, dst.as<uint16_t>(), 0); }),
+              HBX_LEVEL_VECTOR);
+    EXPECT_EQ(calledLevel([&] { hbxSumOfAbsoluteDiffs16x16u8(patch, 0, src.data(), 16, 4, 0, dst.as<uint16_t>(), 0); }), level);
+    HW_constraint_checks_enable = 1;
+  }
+}
+
+TEST_F(DotProducts, SingleBlockSadsAtEveryLevel) {
+  auto a = randomBytes<uint8_t>(40 * 16 + 1, 41), b = randomBytes<uint8_t>(24 * 16 + 1, 42);
+  auto model = [&](int B, uint32_t as, uint32_t bs) {
+    uint32_t s = 0;
+    for (int i = 0; i < B; ++i)
+      for (int j = 0; j < B; ++j) s += std::abs(int(a[1 + i * as + j]) - int(b[1 + i * bs + j]));
+    return s;
+  };
+  eachLevelAndTarget(hbx::slot::hbxSumOfAbsoluteDiff8x8u8, [&](const std::string& where) {
+    EXPECT_EQ(hbxSumOfAbsoluteDiff8x8u8(a.data() + 1, 40, b.data() + 1, 0), model(8, 40, 8)) << where;
+    EXPECT_EQ(hbxSumOfAbsoluteDiff8x8u8(a.data() + 1, 8, b.data() + 1, 24), model(8, 8, 24)) << where;
+  });
+  eachLevelAndTarget(hbx::slot::hbxSumOfAbsoluteDiff16x16u8, [&](const std::string& where) {
+    EXPECT_EQ(hbxSumOfAbsoluteDiff16x16u8(a.data() + 1, 40, b.data() + 1, 0), model(16, 40, 16)) << where;
+    EXPECT_EQ(hbxSumOfAbsoluteDiff16x16u8(a.data() + 1, 16, b.data() + 1, 24), model(16, 16, 24)) << where;
+  });
+  EXPECT_EQ(hbxSumOfAbsoluteDiff8x8u8(a.data(), 7, b.data(), 0), 0u);
+  EXPECT_EQ(hbxSumOfAbsoluteDiff16x16u8(a.data(), 15, b.data(), 0), 0u);
+  EXPECT_EQ(hbxSumOfAbsoluteDiff16x16u8(nullptr, 16, b.data(), 0), 0u);
+  const uint8_t full[64] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  const uint8_t zero[64] = {};
+  EXPECT_EQ(hbxSumOfAbsoluteDiff8x8u8(full, 8, zero, 0), 16u * 255);
+  // Internal slot 7 never runs at level 2; slot 8 only with aligned blocks.
+  hbxtest::setLevel(hbx::slot::hbxSumOfAbsoluteDiff16x16u8, HBX_LEVEL_DSP);
+  HW_constraint_checks_enable = 0;
+  EXPECT_EQ(calledLevel([&] { hbxSumOfAbsoluteDiff16x16u8(a.data(), 40, b.data(), 0); }), HBX_LEVEL_VECTOR);
+  alignas(16) uint8_t blocks[2][64] = {};
+  hbxtest::setLevel(hbx::slot::hbxSumOfAbsoluteDiff8x8u8, HBX_LEVEL_DSP);
+  EXPECT_EQ(calledLevel([&] { hbxSumOfAbsoluteDiff8x8u8(blocks[0], 8, blocks[1], 0); }), HBX_LEVEL_DSP);
+  EXPECT_EQ(calledLevel([&] { hbxSumOfAbsoluteDiff8x8u8(blocks[0] + 8, 8, blocks[1], 0); }), HBX_LEVEL_VECTOR);
+  HW_constraint_checks_enable = 1;
+}
+
 }  // namespace
