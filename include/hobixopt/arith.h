@@ -399,6 +399,19 @@ HBX_API void hbxSumOfAbsoluteDiffs16x16u8(const uint8_t* patch, uint32_t patchSt
 HBX_API uint32_t hbxSumOfAbsoluteDiff16x16u8(const uint8_t* a, uint32_t aStride, const uint8_t* b, uint32_t passA);
 HBX_API uint32_t hbxSumOfAbsoluteDiff8x8u8(const uint8_t* a, uint32_t aStride, const uint8_t* b, uint32_t passA);
 
+/* ---- Patch dot products -----------------------------------------------------------------
+ * ptrA: an image of countA columns and countB rows, rows passA bytes apart (0: countA).
+ * 8x8: ptrB an 8 x 8 patch (rows passB bytes apart; 0: 8) dotted with each whole 8 x 8 block
+ * of the image (countA / 8 across, countB / 8 down; a partial block is left out); the dot of
+ * block (bx, by) goes to out[by * passC + bx] (passC 0: countA / 8).
+ * 11x12: ptrB an 11-row, 12-column patch (rows passB bytes apart; 0: 12) dotted at every
+ * position where it fits: out[y * (countA - 11) + x] for x <= countA - 12, y <= countB - 11
+ * (nothing when the image is smaller than the patch). Sums are exact in 32 bits. */
+HBX_API void hbxDotProduct8x8u8(const uint8_t* ptrA, const uint8_t* ptrB, uint32_t countA, uint32_t countB,
+                                uint32_t passA, uint32_t passB, uint32_t passC, uint32_t* out);
+HBX_API void hbxDotProduct11x12u8(const uint8_t* ptrA, const uint8_t* ptrB, uint32_t countA, uint32_t countB,
+                                  uint32_t passA, uint32_t passB, uint32_t* out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -507,4 +507,61 @@ TEST_F(DotProducts, SingleBlockSadsAtEveryLevel) {
   HW_constraint_checks_enable = 1;
 }
 
+// ---- Patch dot products ---------------------------------------------------------------------
+uint32_t modelPatch(const uint8_t* img, size_t stride, const uint8_t* patch, size_t ps, int R, int C) {
+  int64_t s = 0;
+  for (int i = 0; i < R; ++i)
+    for (int j = 0; j < C; ++j) s += int64_t{img[i * stride + j]} * patch[i * ps + j];
+  return uint32_t(s);
+}
+
+TEST_F(DotProducts, PatchDotProductsAtEveryLevel) {
+  struct Size {
+    uint32_t w, h, pass;
+  };
+  const Size sizes[] = {{8, 8, 0}, {64, 16, 0}, {203, 37, 211}, {12, 11, 0}, {13, 30, 20}, {7, 5, 0}, {520, 9, 0}};
+  auto patch = randomBytes<uint8_t>(20 * 16, 51);
+  std::fill(patch.begin(), patch.begin() + 12, uint8_t{255});
+  for (const Size& z : sizes) {
+    const size_t stride = z.pass ? z.pass : z.w;
+    auto img = randomBytes<uint8_t>(stride * z.h + 1, z.w);
+    std::fill(img.begin(), img.begin() + std::min<size_t>(img.size(), 40), uint8_t{255});
+    const uint32_t bx = z.w / 8, by = z.h / 8, step = bx + 3;
+    eachLevelAndTarget(hbx::slot::hbxDotProduct8x8u8, [&](const std::string& where) {
+      alignas(16) uint32_t out[80 * 8];
+      std::fill(std::begin(out), std::end(out), 7u);
+      hbxDotProduct8x8u8(img.data() + 1, patch.data(), z.w, z.h, z.pass, 16, step, out);
+      for (uint32_t y = 0; y < by; ++y)
+        for (uint32_t x = 0; x < step; ++x)
+          EXPECT_EQ(out[y * step + x], x < bx ? modelPatch(img.data() + 1 + y * 8 * stride + x * 8, stride, patch.data(), 16, 8, 8) : 7u)
+              << where << " " << z.w << "x" << z.h << " block " << x << "," << y;
+      EXPECT_EQ(out[by * step], 7u);
+    });
+    eachLevelAndTarget(hbx::slot::hbxDotProduct11x12u8, [&](const std::string& where) {
+      const uint32_t ow = z.w >= 12 ? z.w - 11 : 0, oh = z.h >= 11 ? z.h - 10 : 0;
+      std::vector<uint32_t> out(size_t{ow} * oh + 1, 7u);
+      hbxDotProduct11x12u8(img.data() + 1, patch.data(), z.w, z.h, z.pass, 0, out.data());
+      for (uint32_t y = 0; y < oh; ++y)
+        for (uint32_t x = 0; x < ow; ++x)
+          ASSERT_EQ(out[y * ow + x], modelPatch(img.data() + 1 + y * stride + x, stride, patch.data(), 12, 11, 12))
+              << where << " " << z.w << "x" << z.h << " at " << x << "," << y;
+      EXPECT_EQ(out.back(), 7u);
+    });
+  }
+  alignas(16) uint32_t out[4] = {9, 9, 9, 9};
+  const uint8_t b[200] = {};
+  EXPECT_EQ(errorLines([&] { hbxDotProduct8x8u8(b, b, 0, 8, 0, 0, 0, out); }), 1u);
+  EXPECT_EQ(errorLines([&] { hbxDotProduct8x8u8(b, nullptr, 8, 8, 0, 0, 0, out); }), 1u);
+  EXPECT_EQ(errorLines([&] { hbxDotProduct11x12u8(b, b, 0, 11, 0, 0, out); }), 1u);
+  EXPECT_EQ(errorLines([&] { hbxDotProduct11x12u8(nullptr, b, 12, 11, 0, 0, out); }), 1u);
+  EXPECT_EQ(out[0], 9u);
+  // Level 2 of the 8x8 form needs a 16-byte out even with the checks off.
+  hbxtest::setLevel(hbx::slot::hbxDotProduct8x8u8, HBX_LEVEL_DSP);
+  HW_constraint_checks_enable = 0;
+  EXPECT_EQ(calledLevel([&] { hbxDotProduct8x8u8(b, b, 8, 8, 0, 0, 0, out + 1); }), HBX_LEVEL_VECTOR);
+  EXPECT_EQ(calledLevel([&] { hbxDotProduct8x8u8(b, b, 8, 8, 0, 0, 0, out); }), HBX_LEVEL_DSP);
+  HW_constraint_checks_enable = 1;
+  EXPECT_EQ(calledLevel([&] { hbxDotProduct8x8u8(b, b, 8, 8, 0, 0, 0, out); }), HBX_LEVEL_VECTOR);
+}
+
 }  // namespace
