@@ -57,6 +57,42 @@ float DotF32(const float* a, const float* b, size_t n) {
   return arith::combine16(s);
 }
 
+// Fixed lengths: 16-bit lanes capped at 16 (the lengths are short), a's widening shared by
+// the four dots of a four-way call, one reduction per dot.
+template <size_t L, class T, size_t K>
+HWY_INLINE void DotFixed(const T* a, const T* const* b, uint32_t* out) {
+  const hn::CappedTag<int16_t, 16> d16;
+  const hn::Rebind<T, decltype(d16)> d8;
+  const hn::Rebind<hwy::MakeWide<T>, decltype(d8)> dw;
+  const hn::Repartition<int32_t, decltype(d16)> d32;
+  const size_t N = hn::Lanes(d16);
+  hn::Vec<decltype(d32)> s0[K], s1[K];
+  for (size_t k = 0; k < K; ++k) s0[k] = hn::Zero(d32), s1[k] = hn::Zero(d32);
+  size_t i = 0;
+  for (; i + N <= L; i += N) {
+    const auto va = hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, a + i)));
+    for (size_t k = 0; k < K; ++k)
+      s0[k] = hn::ReorderWidenMulAccumulate(d32, va, hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, b[k] + i))), s0[k], s1[k]);
+  }
+  for (size_t k = 0; k < K; ++k)
+    out[k] = static_cast<uint32_t>(hn::GetLane(hn::SumOfLanes(d32, hn::Add(s0[k], s1[k])))) +
+             arith::dotTail(a + i, b[k] + i, L - i);
+}
+#define HBX_DOT_FIXED_KERNELS(L, S, T)                                                         \
+  uint32_t Dot##L##x1##S(const T* a, const T* b) {                                              \
+    uint32_t r;                                                                                 \
+    DotFixed<L, T, 1>(a, &b, &r);                                                               \
+    return r;                                                                                   \
+  }                                                                                             \
+  void Dot##L##x4##S(const T* a, const T* const* b, uint32_t* out) { DotFixed<L, T, 4>(a, b, out); }
+HBX_DOT_FIXED_KERNELS(36, s8, int8_t)
+HBX_DOT_FIXED_KERNELS(36, u8, uint8_t)
+HBX_DOT_FIXED_KERNELS(64, s8, int8_t)
+HBX_DOT_FIXED_KERNELS(64, u8, uint8_t)
+HBX_DOT_FIXED_KERNELS(128, s8, int8_t)
+HBX_DOT_FIXED_KERNELS(128, u8, uint8_t)
+#undef HBX_DOT_FIXED_KERNELS
+
 uint32_t DotS8(const int8_t* a, const int8_t* b, size_t n) { return DotBytes(a, b, n); }
 uint32_t DotU8(const uint8_t* a, const uint8_t* b, size_t n) { return DotBytes(a, b, n); }
 
@@ -73,6 +109,18 @@ namespace hbx {
 HWY_EXPORT(DotS8);
 HWY_EXPORT(DotU8);
 HWY_EXPORT(DotF32);
+HWY_EXPORT(Dot36x1s8);
+HWY_EXPORT(Dot36x1u8);
+HWY_EXPORT(Dot64x1s8);
+HWY_EXPORT(Dot64x1u8);
+HWY_EXPORT(Dot128x1s8);
+HWY_EXPORT(Dot128x1u8);
+HWY_EXPORT(Dot36x4s8);
+HWY_EXPORT(Dot36x4u8);
+HWY_EXPORT(Dot64x4s8);
+HWY_EXPORT(Dot64x4u8);
+HWY_EXPORT(Dot128x4s8);
+HWY_EXPORT(Dot128x4u8);
 
 namespace arith {
 uint32_t dotV(const int8_t* a, const int8_t* b, size_t n) { return HWY_DYNAMIC_DISPATCH(DotS8)(a, b, n); }
@@ -153,14 +201,19 @@ HBX_API float hbxDotProductf32(const float* a, const float* b, uint32_t len) {
 // x1: one pair; x4: a against b0..b3; Norm: the x4 dots as floats times invLenA times invLenB[k].
 #define HBX_DOT_FIXED(L, S, T, R)                                                                                  \
   extern "C" R hbxDotProduct##L##x1##S##C(const T* a, const T* b) { return static_cast<R>(dotTail(a, b, L)); }    \
-  extern "C" R hbxDotProduct##L##x1##S##V(const T* a, const T* b) { return static_cast<R>(dotV(a, b, L)); }       \
+  extern "C" R hbxDotProduct##L##x1##S##V(const T* a, const T* b) {                                               \
+    return static_cast<R>(HWY_DYNAMIC_DISPATCH(hbx::Dot##L##x1##S)(a, b));                                       \
+  }                                                                                                               \
   extern "C" void hbxDotProduct##L##x4##S##C(const T* a, const T* b0, const T* b1, const T* b2, const T* b3,      \
                                              R* out) {                                                           \
     dot4(a, b0, b1, b2, b3, out, L, [](const T* x, const T* y, size_t n) { return dotTail(x, y, n); });          \
   }                                                                                                               \
   extern "C" void hbxDotProduct##L##x4##S##V(const T* a, const T* b0, const T* b1, const T* b2, const T* b3,      \
                                              R* out) {                                                           \
-    dot4(a, b0, b1, b2, b3, out, L, [](const T* x, const T* y, size_t n) { return dotV(x, y, n); });             \
+    const T* b[4] = {b0, b1, b2, b3};                                                                             \
+    uint32_t r[4];                                                                                                \
+    HWY_DYNAMIC_DISPATCH(hbx::Dot##L##x4##S)(a, b, r);                                                            \
+    for (int k = 0; k < 4; ++k) out[k] = static_cast<R>(r[k]);                                                    \
   }                                                                                                               \
   extern "C" void hbxDotProductNorm##L##x4##S##C(const T* a, float invLenA, const T* b0, const T* b1,             \
                                                  const T* b2, const T* b3, const float* invLenB, float* out) {   \

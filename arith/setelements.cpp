@@ -26,14 +26,20 @@ void SetRows(T* dst, const T* values, uint32_t channels, uint32_t w, uint32_t h,
   const size_t n = size_t{w} * channels;
   for (uint32_t y = 0; y < h; ++y) {
     T* ro = o.row(y);
-    size_t k = 0;
+    size_t k = 0, x0 = 0;
+    if (period == 1)  // one pattern vector: four stores per step
+      for (; x0 + 4 * N <= n; x0 += 4 * N) {
+        hn::StoreU(v[0], d, ro + x0), hn::StoreU(v[0], d, ro + x0 + N);
+        hn::StoreU(v[0], d, ro + x0 + 2 * N), hn::StoreU(v[0], d, ro + x0 + 3 * N);
+      }
+    ro += x0;
     spanRow(
-        n, N,
+        n - x0, N,
         [&](size_t x) HWY_ATTR {
           hn::StoreU(v[k], d, ro + x);
           k = k + 1 == period ? 0 : k + 1;
         },
-        [&](size_t x) { o.put(y, x, values[x % channels]); });
+        [&](size_t x) { o.put(y, x0 + x, values[(x0 + x) % channels]); });
   }
 }
 void SetRowsU8(uint8_t* d, const uint8_t* v, uint32_t c, uint32_t w, uint32_t h, uint32_t s) { SetRows(d, v, c, w, h, s); }
