@@ -36,8 +36,10 @@ uint32_t DotBytes(const T* a, const T* b, size_t n) {
     const auto b0 = hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, b + i)));
     s0 = hn::ReorderWidenMulAccumulate(d32, a0, b0, s0, s1);
   }
-  const auto all = hn::Add(hn::Add(s0, s1), hn::Add(t0, t1));
-  return static_cast<uint32_t>(hn::GetLane(hn::SumOfLanes(d32, all))) + arith::dotTail(a + i, b + i, n - i);
+  // Summed as unsigned lanes: the total wraps by design.
+  const hn::RebindToUnsigned<decltype(d32)> du32;
+  const auto all = hn::BitCast(du32, hn::Add(hn::Add(s0, s1), hn::Add(t0, t1)));
+  return hn::GetLane(hn::SumOfLanes(du32, all)) + arith::dotTail(a + i, b + i, n - i);
 }
 
 // Float products in the sixteen partial sums of arith::dotF32 (element i into sum i % 16), so
@@ -74,8 +76,9 @@ HWY_INLINE void DotFixed(const T* a, const T* const* b, uint32_t* out) {
     for (size_t k = 0; k < K; ++k)
       s0[k] = hn::ReorderWidenMulAccumulate(d32, va, hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, b[k] + i))), s0[k], s1[k]);
   }
+  const hn::RebindToUnsigned<decltype(d32)> du32;
   for (size_t k = 0; k < K; ++k)
-    out[k] = static_cast<uint32_t>(hn::GetLane(hn::SumOfLanes(d32, hn::Add(s0[k], s1[k])))) +
+    out[k] = hn::GetLane(hn::SumOfLanes(du32, hn::BitCast(du32, hn::Add(s0[k], s1[k])))) +
              arith::dotTail(a + i, b[k] + i, L - i);
 }
 #define HBX_DOT_FIXED_KERNELS(L, S, T)                                                         \

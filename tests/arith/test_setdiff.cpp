@@ -1,6 +1,7 @@
 // Set elements, image differences, lookup, depth conversion, copy and cross product: every
 // entry point at every level against a model of its documented definition, rejections and
 // level rules.
+#define CL_TARGET_OPENCL_VERSION 120
 #include <CL/cl.h>
 
 #include <algorithm>
