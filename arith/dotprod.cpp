@@ -12,6 +12,18 @@ HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
 
+// The lanes' total modulo 2^32. Added here as unsigned: some targets' lane reductions add
+// signed ints, which must not overflow.
+template <class D32>
+HWY_INLINE uint32_t WrappingSum(D32 d32, hn::Vec<D32> v) {
+  const hn::RebindToUnsigned<D32> du32;
+  HWY_ALIGN uint32_t lanes[HWY_MAX_BYTES / 4];
+  hn::Store(hn::BitCast(du32, v), du32, lanes);
+  uint32_t s = 0;
+  for (size_t k = 0; k < hn::Lanes(du32); ++k) s += lanes[k];
+  return s;
+}
+
 // Byte products in 16-bit lanes, summed pairwise into 32-bit lanes that wrap; the wrapped total
 // does not depend on the order.
 template <class T>
@@ -36,10 +48,7 @@ uint32_t DotBytes(const T* a, const T* b, size_t n) {
     const auto b0 = hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, b + i)));
     s0 = hn::ReorderWidenMulAccumulate(d32, a0, b0, s0, s1);
   }
-  // Summed as unsigned lanes: the total wraps by design.
-  const hn::RebindToUnsigned<decltype(d32)> du32;
-  const auto all = hn::BitCast(du32, hn::Add(hn::Add(s0, s1), hn::Add(t0, t1)));
-  return hn::GetLane(hn::SumOfLanes(du32, all)) + arith::dotTail(a + i, b + i, n - i);
+  return WrappingSum(d32, hn::Add(hn::Add(s0, s1), hn::Add(t0, t1))) + arith::dotTail(a + i, b + i, n - i);
 }
 
 // Float products in the sixteen partial sums of arith::dotF32 (element i into sum i % 16), so
@@ -76,10 +85,7 @@ HWY_INLINE void DotFixed(const T* a, const T* const* b, uint32_t* out) {
     for (size_t k = 0; k < K; ++k)
       s0[k] = hn::ReorderWidenMulAccumulate(d32, va, hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, b[k] + i))), s0[k], s1[k]);
   }
-  const hn::RebindToUnsigned<decltype(d32)> du32;
-  for (size_t k = 0; k < K; ++k)
-    out[k] = hn::GetLane(hn::SumOfLanes(du32, hn::BitCast(du32, hn::Add(s0[k], s1[k])))) +
-             arith::dotTail(a + i, b[k] + i, L - i);
+  for (size_t k = 0; k < K; ++k) out[k] = WrappingSum(d32, hn::Add(s0[k], s1[k])) + arith::dotTail(a + i, b[k] + i, L - i);
 }
 #define HBX_DOT_FIXED_KERNELS(L, S, T)                                                         \
   uint32_t Dot##L##x1##S(const T* a, const T* b) {                                              \
