@@ -85,6 +85,11 @@ float SsdScaled(const int8_t* a, float sa, const int8_t* b, float sb, size_t n) 
       [&](size_t i) { return static_cast<float>(a[i]) * sa - static_cast<float>(b[i]) * sb; });
 }
 
+// count descriptors packed 36 bytes apart, one dispatch for all.
+void SsdScaledMany(const int8_t* a, float sa, const int8_t* b, const float* sb, uint32_t count, float* out) {
+  for (uint32_t k = 0; k < count; ++k) out[k] = SsdScaled(a, sa, b + 36 * size_t{k}, sb[k], 36);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
 HWY_AFTER_NAMESPACE();
@@ -98,6 +103,7 @@ HWY_EXPORT(SsdU8);
 HWY_EXPORT(SsdS8);
 HWY_EXPORT(SsdF32);
 HWY_EXPORT(SsdScaled);
+HWY_EXPORT(SsdScaledMany);
 
 namespace {
 using namespace arith;
@@ -179,8 +185,7 @@ extern "C" void hbxSumOfSquaredDiffs36xNs8C(const int8_t* a, float passA, const 
 }
 extern "C" void hbxSumOfSquaredDiffs36xNs8V(const int8_t* a, float passA, const int8_t* ptrB, const float* ptrC,
                                             uint32_t count, float* out) {
-  for (uint32_t k = 0; k < count; ++k)
-    out[k] = HWY_DYNAMIC_DISPATCH(hbx::SsdScaled)(a, passA, ptrB + 36 * size_t{k}, ptrC[k], 36);
+  HWY_DYNAMIC_DISPATCH(hbx::SsdScaledMany)(a, passA, ptrB, ptrC, count, out);
 }
 HBX_API void hbxSumOfSquaredDiffs36xNs8(const int8_t* a, float passA, const int8_t* ptrB, const float* ptrC,
                                         uint32_t count, float* out) {
