@@ -5,35 +5,23 @@
 #include <hwy/highway.h>
 
 #include "arith/rows-inl.h"
+#include "runtime/vector_ops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
 
-// The table as sixteen 16-byte pieces, each repeated in every 128-bit block: the low nibble of
-// a byte picks within a piece, the high nibble picks the piece.
 void LookupRows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, const uint8_t* lut, uint8_t* dst,
                 uint32_t dstStride) {
   const hn::ScalableTag<uint8_t> d;
-  using Vec = hn::Vec<decltype(d)>;
-  Vec piece[16];
-  for (int k = 0; k < 16; ++k) piece[k] = hn::LoadDup128(d, lut + 16 * k);
-  const Vec low = hn::Set(d, 0x0F);
+  const ByteTable256<decltype(d)> table(d, lut);
   const auto s = arith::in(src, srcStride);
   const auto o = arith::out(dst, dstStride);
   for (uint32_t y = 0; y < h; ++y) {
     const uint8_t* rs = s.row(y);
     uint8_t* ro = o.row(y);
     spanRow(
-        w, hn::Lanes(d),
-        [&](size_t x) HWY_ATTR {
-          const Vec v = hn::LoadU(d, rs + x);
-          const Vec lo = hn::And(v, low), hi = hn::ShiftRight<4>(v);
-          Vec r = hn::TableLookupBytes(piece[0], lo);
-          for (int k = 1; k < 16; ++k)
-            r = hn::IfThenElse(hn::Eq(hi, hn::Set(d, static_cast<uint8_t>(k))), hn::TableLookupBytes(piece[k], lo), r);
-          hn::StoreU(r, d, ro + x);
-        },
+        w, hn::Lanes(d), [&](size_t x) HWY_ATTR { hn::StoreU(table.Lookup(d, hn::LoadU(d, rs + x)), d, ro + x); },
         [&](size_t x) { ro[x] = lut[rs[x]]; });
   }
 }
