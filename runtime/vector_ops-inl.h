@@ -10,6 +10,8 @@
 
 #include <hwy/highway.h>
 
+#include <cstdint>
+
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
@@ -115,6 +117,67 @@ HWY_INLINE hn::Vec<D64> LanesUpOr0(D64 d, hn::Vec<D64> v, I idx, size_t first) {
 #endif
   return detail::PortableLanesUpOr0(d, v, idx, first);
 }
+
+// ---- ByteTable256: a 256-byte table looked up by every byte of a vector -----------------------
+// table.Lookup(d, idx)[i] = bytes[idx[i]]. Targets with a many-register byte permute (AVX-512
+// VBMI, AArch64's four-register TBL) take 64-byte pieces; all others pick among sixteen 16-byte
+// pieces (repeated in every 128-bit block) by the high nibble.
+
+namespace detail {
+template <class D>
+struct PortableByteTable256 {
+  hn::Vec<D> piece[16];
+  PortableByteTable256(D d, const uint8_t* bytes) {
+    for (int k = 0; k < 16; ++k) piece[k] = hn::LoadDup128(d, bytes + 16 * k);
+  }
+  hn::Vec<D> Lookup(D d, hn::Vec<D> idx) const {
+    const auto lo = hn::And(idx, hn::Set(d, 0x0F)), hi = hn::ShiftRight<4>(idx);
+    auto r = hn::TableLookupBytes(piece[0], lo);
+    for (int k = 1; k < 16; ++k)
+      r = hn::IfThenElse(hn::Eq(hi, hn::Set(d, static_cast<uint8_t>(k))), hn::TableLookupBytes(piece[k], lo), r);
+    return r;
+  }
+};
+}  // namespace detail
+
+template <class D>
+struct ByteTable256 : detail::PortableByteTable256<D> {
+  using detail::PortableByteTable256<D>::PortableByteTable256;
+};
+
+#if HWY_TARGET == HWY_AVX3_DL
+// Two two-table permutes pick within each half of the table; bit 7 of the index picks the half.
+template <>
+struct ByteTable256<hn::Full512<uint8_t>> {
+  __m512i t[4];
+  ByteTable256(hn::Full512<uint8_t>, const uint8_t* bytes) {
+    for (int k = 0; k < 4; ++k) t[k] = _mm512_loadu_si512(bytes + 64 * k);
+  }
+  hn::Vec512<uint8_t> Lookup(hn::Full512<uint8_t>, hn::Vec512<uint8_t> idx) const {
+    const __m512i lo = _mm512_permutex2var_epi8(t[0], idx.raw, t[1]);
+    const __m512i hi = _mm512_permutex2var_epi8(t[2], idx.raw, t[3]);
+    return hn::Vec512<uint8_t>{_mm512_mask_blend_epi8(_mm512_movepi8_mask(idx.raw), lo, hi)};
+  }
+};
+#endif
+
+#if HWY_TARGET == HWY_NEON && HWY_ARCH_ARM_A64
+// TBL gives 0 for an index past its 64 bytes, so the four pieces' results are ORed.
+template <>
+struct ByteTable256<hn::Full128<uint8_t>> {
+  uint8x16x4_t t[4];
+  ByteTable256(hn::Full128<uint8_t>, const uint8_t* bytes) {
+    for (int k = 0; k < 4; ++k) t[k] = vld1q_u8_x4(bytes + 64 * k);
+  }
+  hn::Vec128<uint8_t> Lookup(hn::Full128<uint8_t>, hn::Vec128<uint8_t> idx) const {
+    uint8x16_t r = vqtbl4q_u8(t[0], idx.raw);
+    r = vorrq_u8(r, vqtbl4q_u8(t[1], vsubq_u8(idx.raw, vdupq_n_u8(64))));
+    r = vorrq_u8(r, vqtbl4q_u8(t[2], vsubq_u8(idx.raw, vdupq_n_u8(128))));
+    r = vorrq_u8(r, vqtbl4q_u8(t[3], vsubq_u8(idx.raw, vdupq_n_u8(192))));
+    return hn::Vec128<uint8_t>(r);
+  }
+};
+#endif
 
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx

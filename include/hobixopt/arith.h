@@ -246,6 +246,172 @@ HBX_API hbxStatus hbxTransposeRGB888u8(const uint8_t* src, uint32_t w, uint32_t 
 HBX_API hbxStatus hbxFlipRGB888u8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                   uint32_t dstStride, hbxFlipMode dir);
 
+/* ---- Set elements (void; a rejected call writes one error line) ----------------------------
+ * Fills h rows of w pixels of 1, 3 or 4 interleaved channels with the given values, in channel
+ * order. dstStride 0 means packed rows (w * channels * element size bytes). passA and passB
+ * are reserved: any value is accepted and ignored. */
+HBX_API void hbxSetElementsu8(uint8_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, uint8_t value, uint32_t passA,
+                              uint32_t passB);
+HBX_API void hbxSetElementss32(int32_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, int32_t value, uint32_t passA,
+                               uint32_t passB);
+HBX_API void hbxSetElementsf32(float* dst, uint32_t w, uint32_t h, uint32_t dstStride, float value, uint32_t passA,
+                               uint32_t passB);
+HBX_API void hbxSetElementsc4u8(uint8_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, uint8_t value0,
+                                uint8_t value1, uint8_t value2, uint8_t value3, uint32_t passA, uint32_t passB);
+HBX_API void hbxSetElementsc4s32(int32_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, int32_t value0,
+                                 int32_t value1, int32_t value2, int32_t value3, uint32_t passA, uint32_t passB);
+HBX_API void hbxSetElementsc4f32(float* dst, uint32_t w, uint32_t h, uint32_t dstStride, float value0, float value1,
+                                 float value2, float value3, uint32_t passA, uint32_t passB);
+HBX_API void hbxSetElementsc3u8(uint8_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, uint8_t value0,
+                                uint8_t value1, uint8_t value2, uint32_t passA, uint32_t passB);
+HBX_API void hbxSetElementsc3s32(int32_t* dst, uint32_t w, uint32_t h, uint32_t dstStride, int32_t value0,
+                                 int32_t value1, int32_t value2, uint32_t passA, uint32_t passB);
+HBX_API void hbxSetElementsc3f32(float* dst, uint32_t w, uint32_t h, uint32_t dstStride, float value0, float value1,
+                                 float value2, uint32_t passA, uint32_t passB);
+
+/* ---- Image difference (void; a rejected call writes one error line) ------------------------
+ * dst = src1 - src2 per element; one stride serves both sources. Integer destinations
+ * saturate to their range: u8 gives max(src1 - src2, 0), u8s8 clamps to -128..127, s16 to
+ * -32768..32767. f32 is the rounded float difference; u8f32 the exact one. hbxImageDiffu8
+ * takes packed rows. */
+HBX_API void hbxImageDiffu8(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint8_t* dst);
+HBX_API void hbxImageDiffu8_v2(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                               uint8_t* dst, uint32_t dstStride);
+HBX_API void hbxImageDiffs16(const int16_t* src1, const int16_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                             int16_t* dst, uint32_t dstStride);
+HBX_API void hbxImageDifff32(const float* src1, const float* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                             float* dst, uint32_t dstStride);
+HBX_API void hbxImageDiffu8f32(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                               float* dst, uint32_t dstStride);
+HBX_API void hbxImageDiffu8s8(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, uint32_t srcStride,
+                              int8_t* dst, uint32_t dstStride);
+
+/* ---- Lookup, depth conversion, copy, cross product ---------------------------------------
+ * Status forms return HBX_OK or HBX_BAD_ARGUMENT (nothing written).
+ * Lookup: dst = lut[src], lut holding 256 bytes. */
+HBX_API hbxStatus hbxTableLookupu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, const uint8_t* lut,
+                                   uint8_t* dst, uint32_t dstStride);
+/* dst = min(src << shift, 32767), shift 0..8 (shift 8 saturates sources 128 and above). */
+HBX_API hbxStatus hbxConvertDepthu8s16(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t shift,
+                                       int16_t* dst, uint32_t dstStride);
+/* v = src >> shift (arithmetic), shift 0..8; policy HBX_OVERFLOW_WRAP keeps the low byte of
+ * v, HBX_OVERFLOW_SATURATE clamps it to 0..255; any other policy gives HBX_BAD_ARGUMENT. */
+HBX_API hbxStatus hbxConvertDepths16u8(const int16_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint32_t shift,
+                                       hbxOverflowMode policy, uint8_t* dst, uint32_t dstStride);
+/* Copies count bytes from ptrA (source) to ptrB (destination); the buffers may overlap (as
+ * memmove). Returns 0, or -1 when a pointer is null (nothing copied). */
+HBX_API int32_t hbxCopy(const void* ptrA, void* ptrB, uint32_t count);
+/* out[i] = a[i] x b[i] for count packed 3-vectors: (a1 b2 - a2 b1, a2 b0 - a0 b2,
+ * a0 b1 - a1 b0), each product and difference rounded on its own. out may be a or b (same
+ * address); other overlaps are not supported. HBX_BAD_ARGUMENT for a null pointer. */
+HBX_API hbxStatus hbxCrossProduct3x1f32(const float* a, const float* b, float* out, uint32_t count);
+
+/* ---- Dot products ---------------------------------------------------------------------------
+ * Byte forms: the sum of a[i] * b[i], wrapping modulo 2^32 (returned as int32 for s8, uint32
+ * for u8). Value forms return the failure value (-1, 0 or -1.0f) for a null pointer. */
+HBX_API int32_t hbxDotProducts8(const int8_t* a, const int8_t* b, uint32_t len);
+HBX_API uint32_t hbxDotProductu8(const uint8_t* a, const uint8_t* b, uint32_t len);
+/* Element i is added into partial sum i % 16 (each product and addition rounded on its own),
+ * then the sixteen are added in halves: s[k] += s[k + 8] for k < 8, then + 4, + 2, + 1.
+ * Every level and vector target gives the same bits (on 32-bit ARM the vector unit flushes
+ * subnormal products and sums to zero). */
+HBX_API float hbxDotProductf32(const float* a, const float* b, uint32_t len);
+/* Fixed lengths: one pair, or a against b0..b3 into out[0..3]. The Norm forms write
+ * out[k] = (float)dot(a, bk) * invLenA * invLenB[k], rounded left to right (the dot is exact
+ * in float); invLen is the inverse length of a 36-element descriptor (see
+ * hbxVecNormalize36s8f32) or any caller's scale. */
+HBX_API int32_t hbxDotProduct36x1s8(const int8_t* a, const int8_t* b);
+HBX_API uint32_t hbxDotProduct36x1u8(const uint8_t* a, const uint8_t* b);
+HBX_API int32_t hbxDotProduct64x1s8(const int8_t* a, const int8_t* b);
+HBX_API uint32_t hbxDotProduct64x1u8(const uint8_t* a, const uint8_t* b);
+HBX_API int32_t hbxDotProduct128x1s8(const int8_t* a, const int8_t* b);
+HBX_API uint32_t hbxDotProduct128x1u8(const uint8_t* a, const uint8_t* b);
+HBX_API void hbxDotProduct36x4s8(const int8_t* a, const int8_t* b0, const int8_t* b1, const int8_t* b2,
+                                 const int8_t* b3, int32_t* out);
+HBX_API void hbxDotProduct36x4u8(const uint8_t* a, const uint8_t* b0, const uint8_t* b1, const uint8_t* b2,
+                                 const uint8_t* b3, uint32_t* out);
+HBX_API void hbxDotProduct64x4s8(const int8_t* a, const int8_t* b0, const int8_t* b1, const int8_t* b2,
+                                 const int8_t* b3, int32_t* out);
+HBX_API void hbxDotProduct64x4u8(const uint8_t* a, const uint8_t* b0, const uint8_t* b1, const uint8_t* b2,
+                                 const uint8_t* b3, uint32_t* out);
+HBX_API void hbxDotProduct128x4s8(const int8_t* a, const int8_t* b0, const int8_t* b1, const int8_t* b2,
+                                  const int8_t* b3, int32_t* out);
+HBX_API void hbxDotProduct128x4u8(const uint8_t* a, const uint8_t* b0, const uint8_t* b1, const uint8_t* b2,
+                                  const uint8_t* b3, uint32_t* out);
+HBX_API void hbxDotProductNorm36x4s8(const int8_t* a, float invLenA, const int8_t* b0, const int8_t* b1,
+                                     const int8_t* b2, const int8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxDotProductNorm36x4u8(const uint8_t* a, float invLenA, const uint8_t* b0, const uint8_t* b1,
+                                     const uint8_t* b2, const uint8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxDotProductNorm64x4s8(const int8_t* a, float invLenA, const int8_t* b0, const int8_t* b1,
+                                     const int8_t* b2, const int8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxDotProductNorm64x4u8(const uint8_t* a, float invLenA, const uint8_t* b0, const uint8_t* b1,
+                                     const uint8_t* b2, const uint8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxDotProductNorm128x4s8(const int8_t* a, float invLenA, const int8_t* b0, const int8_t* b1,
+                                      const int8_t* b2, const int8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxDotProductNorm128x4u8(const uint8_t* a, float invLenA, const uint8_t* b0, const uint8_t* b1,
+                                      const uint8_t* b2, const uint8_t* b3, const float* invLenB, float* out);
+
+/* ---- Sums of squared differences, normalisation, sort -----------------------------------
+ * a (passA elements) against passB candidates at ptrB, candidate k starting passC elements
+ * after candidate k - 1 (passC 0: passA): out[k] = sum of (a[i] - ck[i])^2, exact in 64 bits
+ * for the byte forms; the f32 form adds d * d (d = a - b) in the order of hbxDotProductf32.
+ * *ptrC receives the index of the first smallest out[k] (NaNs never win), UINT32_MAX when
+ * there is none (passB 0, or every f32 sum NaN). */
+HBX_API void hbxSumOfSquaredDiffsu8(const uint8_t* a, uint32_t passA, uint32_t passB, const uint8_t* ptrB,
+                                    uint32_t* ptrC, uint32_t passC, uint64_t* out);
+HBX_API void hbxSumOfSquaredDiffss8(const int8_t* a, uint32_t passA, uint32_t passB, const int8_t* ptrB,
+                                    uint32_t* ptrC, uint32_t passC, uint64_t* out);
+HBX_API void hbxSumOfSquaredDiffsf32(const float* a, uint32_t passA, uint32_t passB, const float* ptrB,
+                                     uint32_t* ptrC, uint32_t passC, float* out);
+/* 36-element descriptors scaled by their inverse lengths: d = a[i] * invLenA - bk[i] * invLenB[k]
+ * (each product and the difference rounded), d * d added in the order of hbxDotProductf32.
+ * The 36xN form: ptrB holds count packed descriptors, ptrC their count inverse lengths, passA
+ * the inverse length of a; out[k] for each. */
+HBX_API void hbxSumOfSquaredDiffs36x4s8(const int8_t* a, float invLenA, const int8_t* b0, const int8_t* b1,
+                                        const int8_t* b2, const int8_t* b3, const float* invLenB, float* out);
+HBX_API void hbxSumOfSquaredDiffs36xNs8(const int8_t* a, float passA, const int8_t* ptrB, const float* ptrC,
+                                        uint32_t count, float* out);
+/* count descriptors of countA elements (36 for the library's descriptors), countA bytes
+ * apart at src. For each: ptrB[k] = invLen = 1.0f / sqrtf((float)sum of d^2), each step a
+ * rounded float operation, and 0 for a zero descriptor; dst row k (passA floats after row
+ * k - 1; 0: countA) = (float)d[i] * invLen * fval, left to right (fval 1: unit vectors).
+ * Returns count, or -1 for a null pointer, countA 0, a non-zero passA below countA or a
+ * count above INT32_MAX (nothing written). */
+HBX_API int32_t hbxVecNormalize36s8f32(const int8_t* src, uint32_t countA, float* ptrB, uint32_t count, float fval,
+                                       float* dst, uint32_t passA);
+/* Sorts the eight scores of ptrA in descending order, carrying the eight labels of ptrB
+ * along. Equal scores keep their order; +0 ranks above -0; NaNs come last. */
+HBX_API void hbxSort8Scoresf32(float* ptrA, uint32_t* ptrB);
+
+/* ---- Sums of absolute differences ------------------------------------------------------
+ * Per position: dst(y, x) = sum over the B x B patch of |patch(i, j) - src(y + i, x + j)|,
+ * for every x < w, y < h (B = 8 or 16), the patch's top-left on the destination element;
+ * rows and columns past the image repeat its last row and column, so nothing outside the
+ * image is read. Results fit 16 bits. The first revision takes a patch stride of 8 and packed
+ * destination rows. */
+HBX_API void hbxSumOfAbsoluteDiffs8x8u8(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h,
+                                        uint32_t srcStride, uint16_t* dst);
+HBX_API void hbxSumOfAbsoluteDiffs8x8u8_v2(const uint8_t* patch, uint32_t patchStride, const uint8_t* src, uint32_t w,
+                                           uint32_t h, uint32_t srcStride, uint16_t* dst, uint32_t dstStride);
+HBX_API void hbxSumOfAbsoluteDiffs16x16u8(const uint8_t* patch, uint32_t patchStride, const uint8_t* src, uint32_t w,
+                                          uint32_t h, uint32_t srcStride, uint16_t* dst, uint32_t dstStride);
+/* One block: sum of |a - b| over B x B, b's rows passA bytes apart (0: B). 0 when rejected. */
+HBX_API uint32_t hbxSumOfAbsoluteDiff16x16u8(const uint8_t* a, uint32_t aStride, const uint8_t* b, uint32_t passA);
+HBX_API uint32_t hbxSumOfAbsoluteDiff8x8u8(const uint8_t* a, uint32_t aStride, const uint8_t* b, uint32_t passA);
+
+/* ---- Patch dot products -----------------------------------------------------------------
+ * ptrA: an image of countA columns and countB rows, rows passA bytes apart (0: countA).
+ * 8x8: ptrB an 8 x 8 patch (rows passB bytes apart; 0: 8) dotted with each whole 8 x 8 block
+ * of the image (countA / 8 across, countB / 8 down; a partial block is left out); the dot of
+ * block (bx, by) goes to out[by * passC + bx] (passC 0: countA / 8).
+ * 11x12: ptrB an 11-row, 12-column patch (rows passB bytes apart; 0: 12) dotted at every
+ * position where it fits: out[y * (countA - 11) + x] for x <= countA - 12, y <= countB - 11
+ * (nothing when the image is smaller than the patch). Sums are exact in 32 bits. */
+HBX_API void hbxDotProduct8x8u8(const uint8_t* ptrA, const uint8_t* ptrB, uint32_t countA, uint32_t countB,
+                                uint32_t passA, uint32_t passB, uint32_t passC, uint32_t* out);
+HBX_API void hbxDotProduct11x12u8(const uint8_t* ptrA, const uint8_t* ptrB, uint32_t countA, uint32_t countB,
+                                  uint32_t passA, uint32_t passB, uint32_t* out);
+
 #ifdef __cplusplus
 }
 #endif
