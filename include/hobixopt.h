@@ -215,5 +215,6 @@ HBX_API float hbxAtan2(float y, float x);
 #include "hobixopt/filter.h"
 #include "hobixopt/segmentation.h"
 #include "hobixopt/geometry.h"
+#include "hobixopt/shapes.h"
 
 #endif /* HOBIXOPT_H */
