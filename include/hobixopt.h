@@ -216,5 +216,6 @@ HBX_API float hbxAtan2(float y, float x);
 #include "hobixopt/segmentation.h"
 #include "hobixopt/geometry.h"
 #include "hobixopt/shapes.h"
+#include "hobixopt/regions.h"
 
 #endif /* HOBIXOPT_H */

@@ -1,0 +1,63 @@
+/* Region operations: flood fill. Included by hobixopt.h. */
+#ifndef HOBIXOPT_REGIONS_H
+#define HOBIXOPT_REGIONS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status of an operation whose working memory could not be allocated. */
+#ifndef HBX_OUT_OF_MEMORY
+#define HBX_OUT_OF_MEMORY 5
+#endif
+
+/* ---- Flood fill ---------------------------------------------------------------------
+
+   Both fills grow a 4-connected region from the seed (seedX, seedY) over the 8-bit source and
+   record it in the mask (rows maskStride bytes apart, 0: width): a pixel can join only while
+   its mask byte is 0, and every pixel that joins gets fillValue there, so non-zero mask bytes
+   are barriers and earlier fills stay. Nothing is filled when fillValue is 0 (a filled pixel
+   could not be told from an open one), when the seed lies outside the image, when the seed's
+   mask byte is not 0, or when a non-zero maskStride is below width. Every level fills the same
+   pixels. */
+
+/* The region a fill covered: pixel count, the source value at the seed, and the bounding
+   rectangle. All zero when nothing was filled. */
+typedef struct hbxConnectedComponent {
+  uint32_t area;
+  uint32_t value;
+  uint32_t left, top, width, height;
+} hbxConnectedComponent;
+
+/* Bytes of the work buffer of hbxFloodfillSimpleu8 for a width x height image: one 12-byte
+   record per run the fill can hold, (width + 1) / 2 runs per row. Any alignment. */
+#define HBX_FLOODFILL_WORK_BYTES(width, height) ((size_t)12 * (size_t)(height) * (((size_t)(width) + 1) / 2))
+
+/* Fixed range: a pixel joins when its source value lies within tolerance of the seed's
+   (clamped to 0 .. 255). component (may be null: not written) receives the region.
+   Rejected (error line, nothing written) for a null src, mask or work, a zero width or
+   height, and srcStride (0: width) below width. */
+HBX_API void hbxFloodfillSimpleu8(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                  uint8_t* mask, uint32_t maskStride, uint32_t seedX, uint32_t seedY,
+                                  uint8_t fillValue, hbxConnectedComponent* component, uint8_t tolerance,
+                                  uint8_t* work);
+
+/* Floating range: a pixel joins when its value v satisfies n - loDiff <= v <= n + upDiff for
+   the value n of the filled neighbour it is reached from (loDiff and upDiff above 255 act as
+   255), so the region is everything reachable from the seed by such steps. fillValue's low
+   byte is written. The run stack lives on the heap for the call.
+   Returns HBX_OK (also when nothing is filled), HBX_BAD_ARGUMENT for a null src or mask, a
+   zero width or height, or a stride (0: width) below width, and HBX_OUT_OF_MEMORY when the
+   stack cannot grow (the pixels filled up to then keep fillValue). */
+HBX_API hbxStatus hbxFloodfillMergedu8(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                       uint8_t* mask, uint32_t maskStride, uint32_t seedX, uint32_t seedY,
+                                       uint32_t loDiff, uint32_t upDiff, uint32_t fillValue);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* HOBIXOPT_REGIONS_H */
