@@ -45,18 +45,32 @@ HWY_INLINE auto Joins(D d, const uint8_t* s, const uint8_t* m, const uint8_t* re
   return hn::And(hn::Eq(hn::Min(hn::Max(v, a), b), v), hn::Eq(hn::LoadU(d, m), hn::Zero(d)));
 }
 
-// The index of the first of n pixels whose joining is kJoins, or n.
-template <bool kJoins>
-size_t FirstWhere(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
-  const hn::ScalableTag<uint8_t> d;
+// From k on, whole vectors of d: the index of the first pixel whose joining is kJoins, or the
+// first index that no whole vector covers (with `found` false).
+template <bool kJoins, class D>
+HWY_INLINE size_t FirstWhereIn(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t k, size_t n,
+                               uint8_t lo, uint8_t up, bool& found) {
   const size_t L = hn::Lanes(d);
   const auto vlo = hn::Set(d, lo), vup = hn::Set(d, up);
-  size_t k = 0;
   for (; k + L <= n; k += L) {
     const auto j = Joins(d, s + k, m + k, ref ? ref + k : nullptr, vlo, vup);
     const auto hit = kJoins ? j : hn::Not(j);
-    if (!hn::AllFalse(d, hit)) return k + static_cast<size_t>(hn::FindFirstTrue(d, hit));
+    if (!hn::AllFalse(d, hit)) {
+      found = true;
+      return k + static_cast<size_t>(hn::FindFirstTrue(d, hit));
+    }
   }
+  return k;
+}
+
+// The index of the first of n pixels whose joining is kJoins, or n. Full vectors, then
+// 16-byte ones for the tail (runs are often shorter than a wide vector), then single pixels.
+template <bool kJoins>
+size_t FirstWhere(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
+  bool found = false;
+  size_t k = FirstWhereIn<kJoins>(hn::ScalableTag<uint8_t>(), s, m, ref, 0, n, lo, up, found);
+  if (!found) k = FirstWhereIn<kJoins>(hn::CappedTag<uint8_t, 16>(), s, m, ref, k, n, lo, up, found);
+  if (found) return k;
   while (k < n && Joins1(s[k], m[k], ref ? ref + k : nullptr, lo, up) != kJoins) ++k;
   return k;
 }
@@ -71,19 +85,26 @@ size_t FirstJoining(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size
   return FirstWhere<true>(s, m, ref, n, lo, up);
 }
 
-// The number of pixels s[0], s[-1], ... s[1 - n] that join before the first that does not.
-size_t RunLeft(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
-  const hn::ScalableTag<uint8_t> d;
+// From k on, whole vectors of d ending at s[-k]: pixels that all join; returns the first k
+// whose vector does not, or that no whole vector covers.
+template <class D>
+HWY_INLINE size_t JoiningLeftIn(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t k, size_t n,
+                                uint8_t lo, uint8_t up) {
   const size_t L = hn::Lanes(d);
   const auto vlo = hn::Set(d, lo), vup = hn::Set(d, up);
-  size_t k = 0;
-  while (k + L <= n) {
+  for (; k + L <= n; k += L) {
     const size_t back = k + L - 1;
     if (!hn::AllTrue(d, Joins(d, s - back, m - back, ref ? ref - back : nullptr, vlo, vup))) break;
-    k += L;
   }
+  return k;
+}
+
+// The number of pixels s[0], s[-1], ... s[1 - n] that join before the first that does not.
+size_t RunLeft(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
+  size_t k = JoiningLeftIn(hn::ScalableTag<uint8_t>(), s, m, ref, 0, n, lo, up);
+  k = JoiningLeftIn(hn::CappedTag<uint8_t, 16>(), s, m, ref, k, n, lo, up);
   while (k < n && Joins1(s[-static_cast<ptrdiff_t>(k)], m[-static_cast<ptrdiff_t>(k)],
-                           ref ? ref - k : nullptr, lo, up))
+                         ref ? ref - k : nullptr, lo, up))
     ++k;
   return k;
 }
