@@ -1,4 +1,4 @@
-/* Region operations: flood fill. Included by hobixopt.h. */
+/* Region operations: flood fill, Hough transforms. Included by hobixopt.h. */
 #ifndef HOBIXOPT_REGIONS_H
 #define HOBIXOPT_REGIONS_H
 
@@ -55,6 +55,24 @@ HBX_API void hbxFloodfillSimpleu8(const uint8_t* src, uint32_t width, uint32_t h
 HBX_API hbxStatus hbxFloodfillMergedu8(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
                                        uint8_t* mask, uint32_t maskStride, uint32_t seedX, uint32_t seedY,
                                        uint32_t loDiff, uint32_t upDiff, uint32_t fillValue);
+
+/* ---- Hough transforms ----------------------------------------------------------------- */
+
+/* Straight lines through the non-zero pixels of an 8-bit image (rows srcStride bytes apart,
+   0: width), by the standard Hough transform: one rho step per pixel, angles n x thetaStep
+   for n = 0, 1, ... below pi (an angle within half a step of pi repeats 0 and is dropped);
+   pixel (x, y) votes for r = nearest-even(x cos + y sin) in float. A line is a cell with more
+   than `threshold` votes that beats its left and upper neighbours in (angle, rho) and ties or
+   beats the right and lower ones.
+   *lineCount is in-out: on entry the capacity of `lines` in lines, on return the number
+   written (at most that): pairs (rho, theta) as floats, the most votes first, ties in order of
+   angle then rho. No lines for a zero width or height or a thetaStep not above 0 (NaN
+   included); out of memory (the vote table, int32, has 2 (width + height) + 3 columns for each
+   angle and two more rows, and is refused above 2^31 cells): one plain line and no lines.
+   Rejected (error line, nothing written) for a null src, lines or lineCount, and a srcStride
+   below width. Every level gives the same lines. */
+HBX_API void hbxHoughLineu8(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, float thetaStep,
+                            uint32_t threshold, float* lines, uint32_t* lineCount);
 
 #ifdef __cplusplus
 }
