@@ -1,4 +1,4 @@
-/* Region operations: flood fill, Hough transforms. Included by hobixopt.h. */
+/* Region operations: flood fill, Hough transforms, line segments. Included by hobixopt.h. */
 #ifndef HOBIXOPT_REGIONS_H
 #define HOBIXOPT_REGIONS_H
 
@@ -73,6 +73,39 @@ HBX_API hbxStatus hbxFloodfillMergedu8(const uint8_t* src, uint32_t width, uint3
    below width. Every level gives the same lines. */
 HBX_API void hbxHoughLineu8(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, float thetaStep,
                             uint32_t threshold, float* lines, uint32_t* lineCount);
+
+/* ---- Line segments ------------------------------------------------------------------- */
+
+/* One detected segment. The growing step clears the end points and sets direction, count and
+   sum; the fit then sets end points and width. */
+typedef struct hbxLineSegment {
+  float x0, y0, x1, y1; /* end points (pixel coordinates), along the level line */
+  float dirX, dirY;     /* unit gradient direction of the region (across the segment) */
+  int32_t count;        /* pixels of the region */
+  float width;          /* extent across the segment: 2 x the largest distance from its axis + 1 */
+  int32_t sum;          /* sum of the pixels' gradient magnitudes (modulo 2^32) */
+} hbxLineSegment;
+
+/* Line segments of a width x height 8-bit image (rows srcStride bytes apart, no default).
+   mode 0: 2 x 2 gradients (of each pixel with its right and lower neighbours; magnitude
+   |gx| + |gy| up to 510); mode 1: 3 x 3 Sobel gradients (up to 2040). Pixels whose magnitude
+   exceeds minMagnitude seed and join regions; seeds are taken by falling magnitude (Sobel
+   magnitudes in steps of 4), raster order among equals. A region grows from its seed over
+   8-neighbours whose unit gradient direction has a dot product of at least `threshold`
+   (0.5 <= threshold < 1: the cosine of the angle tolerance) with the region's running mean
+   direction, to at most width + height pixels; members within 4 pixels of the border grow
+   nothing. A region of at least max(minPixels, 2) pixels gives one segment, through its
+   members' centroid along the level line, between its extreme members.
+   *count is in-out: the capacity of `segments` on entry, the number written on return (found
+   in seed order; detection stops when the capacity is reached).
+   Returns HBX_OK; HBX_BAD_ARGUMENT for a null src, segments or count, srcStride 0, mode above
+   1, a threshold outside [0.5, 1) or NaN, a width or height below 2 (all before any work), or
+   (count 0, nothing else written) a width or height above 65535 or a srcStride below width;
+   HBX_OUT_OF_MEMORY when its working memory (about 18 bytes per pixel) cannot be allocated.
+   Every level gives the same segments. */
+HBX_API hbxStatus hbxImageDetectLineSegmentsu8(const uint8_t* src, uint32_t srcStride, uint32_t mode, float threshold,
+                                               uint32_t width, uint32_t height, uint32_t minMagnitude,
+                                               uint32_t minPixels, hbxLineSegment* segments, uint32_t* count);
 
 #ifdef __cplusplus
 }
