@@ -1,5 +1,6 @@
 // Flood fill of a 1920x1080 image that one region covers but for scattered barriers, at level 0
-// and level 1 beside cv::floodFill (one thread, mask only); every run clears the mask first.
+// and level 1 beside cv::floodFill (one thread, mask only; every run clears the mask first), and
+// region growing of the same image.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -59,8 +60,30 @@ void BM_FloodfillOpenCv(benchmark::State& st) {
   st.counters["area"] = area;
 }
 
+// Region growing beside connected-component labelling of a thresholded image (a workload peer:
+// it labels 8-connected components of a binary image, not similarity regions).
+void BM_RegionGrow(benchmark::State& st) {
+  hbxSetOperationMode(st.range(0) ? HBX_OP_EXT_VECTOR : HBX_OP_EXT_REFERENCE);
+  const cv::Mat img = scene();
+  std::vector<int32_t> labels(size_t(kW) * kH);
+  uint32_t n = 0;
+  for (auto _ : st) hbxImageSegmentationRegionGrow(img.data, kW, kH, 0, 1, 4, 0, labels.data(), 0, &n);
+  st.counters["regions"] = n;
+}
+
+void BM_ConnectedComponentsOpenCv(benchmark::State& st) {
+  cv::setNumThreads(1);
+  const cv::Mat img = scene() > 200;
+  cv::Mat labels;
+  int n = 0;
+  for (auto _ : st) n = cv::connectedComponents(img, labels, 8, CV_32S);
+  st.counters["regions"] = n;
+}
+
 }  // namespace
 
+BENCHMARK(BM_RegionGrow)->Arg(0);
+BENCHMARK(BM_ConnectedComponentsOpenCv);
 BENCHMARK(BM_FloodfillSimple)->Arg(0)->Arg(1);
 BENCHMARK(BM_FloodfillOpenCv)->Arg(1);  // fixed range, as the simple fill
 BENCHMARK(BM_FloodfillMerged)->Arg(0)->Arg(1);

@@ -1,4 +1,5 @@
-/* Region operations: flood fill, Hough transforms, line segments. Included by hobixopt.h. */
+/* Region operations: flood fill, region growing, Hough transforms, line segments. Included by
+   hobixopt.h. */
 #ifndef HOBIXOPT_REGIONS_H
 #define HOBIXOPT_REGIONS_H
 
@@ -55,6 +56,24 @@ HBX_API void hbxFloodfillSimpleu8(const uint8_t* src, uint32_t width, uint32_t h
 HBX_API hbxStatus hbxFloodfillMergedu8(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
                                        uint8_t* mask, uint32_t maskStride, uint32_t seedX, uint32_t seedY,
                                        uint32_t loDiff, uint32_t upDiff, uint32_t fillValue);
+
+/* ---- Region growing ------------------------------------------------------------------ */
+
+/* Splits an 8-bit image of 1 or 3 interleaved channels (rows srcStride bytes apart, 0:
+   channels x width) into regions: 4-connected neighbours whose every channel differs by at
+   most `threshold` belong to one region (so a region is a connected component of that
+   relation, whatever the scan order). Regions of at least minArea pixels get labels 1, 2, ...
+   in raster order of their first pixels; the others get 0. labels: width x height int32, rows
+   labelStride bytes apart (0: 4 x width; stepped rounded down to a multiple of 4).
+   *regionCount receives the number of labels given. Returns 0 on success, and 1, writing
+   nothing, for a null src, labels or regionCount, a zero width or height, channels other than
+   1 or 3, srcStride below channels x width or labelStride below 4 x width (a default that
+   does not fit 32 bits counts as below); for images of more than 2^31 - 1 pixels; and, with a
+   plain line, when the region sizes (4 bytes per pixel) cannot be allocated (the labels then
+   hold partial work). Every level gives the same labels. */
+HBX_API int32_t hbxImageSegmentationRegionGrow(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                                               uint32_t channels, uint32_t threshold, uint32_t minArea,
+                                               int32_t* labels, uint32_t labelStride, uint32_t* regionCount);
 
 /* ---- Hough transforms ----------------------------------------------------------------- */
 
