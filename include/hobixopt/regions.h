@@ -75,6 +75,27 @@ HBX_API int32_t hbxImageSegmentationRegionGrow(const uint8_t* src, uint32_t widt
                                                uint32_t channels, uint32_t threshold, uint32_t minArea,
                                                int32_t* labels, uint32_t labelStride, uint32_t* regionCount);
 
+/* Seeded region growing on a 16-bit image of 1 or 3 interleaved channels (rows srcStride
+   bytes apart, 0: 2 x channels x width; stepped rounded down to a multiple of 2). Seed s of
+   the seedCount (x, y) pairs at seeds starts region s + 1; a seed outside the image or on a
+   pixel an earlier seed took is skipped. The unlabelled 4- or 8-neighbours (connectivity 4 or
+   8) of every region wait in one queue by their distance from that region's mean when queued
+   (the sum over channels of |value - mean|, in double), ties in queueing order; the closest
+   joins its region first and updates the mean. Pixels farther than maxDifference from every
+   region that reaches them, and those no region reaches, keep label 0.
+   labels: width x height int32, rows labelStride bytes apart (0: 4 x width; stepped rounded
+   down to a multiple of 4); every label is written.
+   Returns HBX_OK; HBX_BAD_ARGUMENT for a null src, seeds or labels, a zero width or height,
+   channels other than 1 or 3, srcStride below 2 x channels x width or labelStride below
+   4 x width (nothing written), or, from the computation, a connectivity other than 4 or 8 or
+   more than 2^31 - 1 seeds; HBX_OUT_OF_MEMORY (with a plain line) when the region statistics
+   or the queue cannot be allocated, the labels then holding partial work. */
+HBX_API hbxStatus hbxImageSegmentationSeedRegionGrows16(const int16_t* src, uint32_t width, uint32_t height,
+                                                        uint32_t srcStride, uint32_t channels, uint32_t seedCount,
+                                                        const uint32_t* seeds, uint32_t maxDifference,
+                                                        uint32_t connectivity, int32_t* labels,
+                                                        uint32_t labelStride);
+
 /* ---- Hough transforms ----------------------------------------------------------------- */
 
 /* Straight lines through the non-zero pixels of an 8-bit image (rows srcStride bytes apart,
