@@ -1,5 +1,5 @@
-/* Region operations: flood fill, region growing, Hough transforms, line segments. Included by
-   hobixopt.h. */
+/* Region operations: flood fill, region growing, Hough transforms, edge pixels, line segments.
+   Included by hobixopt.h. */
 #ifndef HOBIXOPT_REGIONS_H
 #define HOBIXOPT_REGIONS_H
 
@@ -113,6 +113,29 @@ HBX_API hbxStatus hbxImageSegmentationSeedRegionGrows16(const int16_t* src, uint
    below width. Every level gives the same lines. */
 HBX_API void hbxHoughLineu8(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, float thetaStep,
                             uint32_t threshold, float* lines, uint32_t* lineCount);
+
+/* ---- Edge pixels ------------------------------------------------------------------------ */
+
+/* Bytes of the work buffer of hbxImageDetectEdgePixelsu8: a float magnitude and a state byte
+   per pixel. Any alignment. */
+#define HBX_EDGE_PIXELS_WORK_BYTES(width, height) ((size_t)5 * (size_t)(width) * (size_t)(height))
+
+/* Edge pixels of an 8-bit image (rows srcStride bytes apart, 0: width) by the usual three
+   steps: 3 x 3 Sobel gradients of the interior pixels, magnitude m = scale x (|gx| + |gy|), or
+   scale x sqrt(gx^2 + gy^2) when l2 is non-zero (in float); non-maximum suppression (a pixel
+   with m above `low` stays when m is above its neighbour on one side along the gradient's
+   direction, rounded to 45 degrees, and not below the one on the other side); hysteresis (the
+   pixels with m above `high` are edges, and so are remaining pixels 8-connected to an edge).
+   pixels receives the edge pixels as (x, y) pairs of uint32, at most `capacity` of them, and
+   *count their number: grouped by the strong pixel (in raster order) that reaches them, each
+   group in breadth-first order. When the capacity runs out the detection stops.
+   work: HBX_EDGE_PIXELS_WORK_BYTES(width, height) bytes, overwritten.
+   No edges (count 0) for a width or height below 3, a srcStride below width, or a scale not
+   above 0 (NaN included). Rejected (error line, nothing written) for a null src, work, count
+   or pixels. Every level gives the same list. */
+HBX_API void hbxImageDetectEdgePixelsu8(const uint8_t* src, uint8_t* work, uint32_t srcStride, uint32_t low,
+                                        uint32_t high, uint32_t width, uint32_t height, uint32_t l2, float scale,
+                                        uint32_t capacity, uint32_t* count, uint32_t* pixels);
 
 /* ---- Line segments ------------------------------------------------------------------- */
 
