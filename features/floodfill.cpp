@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "features/tracked_heap.h"
+#include "features/region_memory.h"
 #include "runtime/entry.h"
 
 #ifndef HBX_FEATURES_FLOODFILL_JOINS_
@@ -183,7 +183,7 @@ class RunStack {
   bool grow() {
     if (data_ && !owned_) return false;
     const size_t capacity = capacity_ ? capacity_ * 2 : 1024;
-    auto* p = static_cast<uint8_t*>(hbx::trackedMalloc(capacity * kRecord));
+    auto* p = static_cast<uint8_t*>(hbx::allocateBytes(uint64_t{capacity} * kRecord));
     if (!p) return false;
     if (data_) std::memcpy(p, data_, size_ * kRecord), hbx::trackedFree(data_);
     data_ = p, capacity_ = capacity, owned_ = true;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "features/tracked_heap.h"
+#include "features/region_memory.h"
 #include "runtime/entry.h"
 #include "runtime/kernels.h"
 
@@ -132,8 +132,8 @@ extern "C" void hbxHoughLineu8C(const uint8_t* src, uint32_t width, uint32_t hei
   const double cells = (angles + 2) * static_cast<double>(numRho + 2);
   if (cells > INT32_MAX) return hbx::outOfMemory();  // beyond what the kernels index
   const uint32_t numAngles = static_cast<uint32_t>(angles), rowLen = static_cast<uint32_t>(numRho + 2);
-  const size_t accBytes = static_cast<size_t>(cells) * sizeof(int32_t);
-  void* work = hbx::trackedMalloc(accBytes + size_t{numAngles} * 2 * sizeof(float));
+  const uint64_t accBytes = static_cast<uint64_t>(cells) * sizeof(int32_t);
+  void* work = hbx::allocateBytes(accBytes + uint64_t{numAngles} * 2 * sizeof(float));
   if (!work) return hbx::outOfMemory();
   auto* acc = static_cast<int32_t*>(work);
   auto* cosT = reinterpret_cast<float*>(static_cast<uint8_t*>(work) + accBytes);
@@ -151,7 +151,7 @@ extern "C" void hbxHoughLineu8C(const uint8_t* src, uint32_t width, uint32_t hei
   // Cells above the threshold that beat their left and upper neighbours and tie or beat the
   // right and lower ones; the strongest first, ties in cell order. Only the best `capacity`
   // are kept, in a bounded list.
-  Peak* best = capacity ? static_cast<Peak*>(hbx::trackedMalloc(size_t{capacity} * sizeof(Peak))) : nullptr;
+  Peak* best = capacity ? static_cast<Peak*>(hbx::allocateBytes(uint64_t{capacity} * sizeof(Peak))) : nullptr;
   if (capacity && !best) {
     hbx::trackedFree(work);
     return hbx::outOfMemory();

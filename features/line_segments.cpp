@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "features/line_segments.h"
-#include "features/tracked_heap.h"
+#include "features/region_memory.h"
 #include "runtime/entry.h"
 
 #ifndef HBX_FEATURES_LINE_SEGMENTS_GRADIENT_
@@ -146,15 +146,16 @@ hbxStatus detect(const uint8_t* src, uint32_t stride, uint32_t mode, float thres
   const uint32_t capacity = *count;
   *count = 0;
   if (w > 65535 || h > 65535 || stride < w) return HBX_BAD_ARGUMENT;
-  const size_t n = size_t{w} * h, members = size_t{w} + h;
+  const uint64_t n64 = uint64_t{w} * h;
   // Per pixel: directions, magnitude, status, and the seed order; per region: its members.
-  const size_t bytes = n * (2 * sizeof(float) + sizeof(int32_t) + sizeof(uint16_t) + sizeof(uint32_t)) +
-                       members * (sizeof(uint32_t) + 2 * sizeof(uint16_t)) + 512 * sizeof(uint32_t);
-  void* work = hbx::trackedMalloc(bytes);
+  const uint64_t bytes = n64 * (2 * sizeof(float) + sizeof(int32_t) + sizeof(uint16_t) + sizeof(uint32_t)) +
+                         (uint64_t{w} + h) * (sizeof(uint32_t) + 2 * sizeof(uint16_t)) + 512 * sizeof(uint32_t);
+  void* work = hbx::allocateBytes(bytes);
   if (!work) {
     hbx::outOfMemory();
     return HBX_OUT_OF_MEMORY;
   }
+  const size_t n = static_cast<size_t>(n64), members = size_t{w} + h;  // the allocation fits: so do these
   auto* ux = static_cast<float*>(work);
   float* uy = ux + n;
   auto* value = reinterpret_cast<int32_t*>(uy + n);

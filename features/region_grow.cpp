@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "features/tracked_heap.h"
+#include "features/region_memory.h"
 #include "runtime/entry.h"
 
 namespace {
@@ -56,7 +56,7 @@ extern "C" int32_t hbxImageSegmentationRegionGrowC(const uint8_t* src, uint32_t 
   }
   // Region sizes at their roots, then labels 1, 2, ... for the kept roots in raster order
   // (a root is its region's first pixel), 0 for the rest.
-  auto* size = static_cast<uint32_t*>(hbx::trackedMalloc(static_cast<size_t>(nodes) * sizeof(uint32_t)));
+  auto* size = static_cast<uint32_t*>(hbx::allocateBytes(nodes * sizeof(uint32_t)));
   if (!size) {
     hbx::outOfMemory();
     return 1;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "features/tracked_heap.h"
+#include "features/region_memory.h"
 #include "runtime/entry.h"
 
 namespace {
@@ -23,7 +23,7 @@ class Queue {
   bool push(const Waiting& w) {
     if (size_ == capacity_) {
       const size_t capacity = capacity_ ? capacity_ * 2 : 1024;
-      auto* p = static_cast<Waiting*>(hbx::trackedMalloc(capacity * sizeof(Waiting)));
+      auto* p = static_cast<Waiting*>(hbx::allocateBytes(uint64_t{capacity} * sizeof(Waiting)));
       if (!p) return false;
       if (data_) std::memcpy(p, data_, size_ * sizeof(Waiting));
       hbx::trackedFree(data_);
@@ -106,15 +106,15 @@ extern "C" hbxStatus hbxImageSegmentationSeedRegionGrows16C(const int16_t* src, 
   if (seedCount > INT32_MAX) return HBX_BAD_ARGUMENT;  // labels are seed numbers + 1
   Grower g{reinterpret_cast<const uint8_t*>(src), width, height, srcStride / 2 * 2, channels, labels,
            labelStride / sizeof(int32_t), maxDifference, connectivity == 8, nullptr, nullptr, {}};
-  const size_t statBytes = size_t{seedCount} * (channels * sizeof(double) + sizeof(uint64_t));
-  void* stats = seedCount ? hbx::trackedMalloc(statBytes) : nullptr;
+  const uint64_t statBytes = uint64_t{seedCount} * (channels * sizeof(double) + sizeof(uint64_t));
+  void* stats = seedCount ? hbx::allocateBytes(statBytes) : nullptr;
   if (seedCount && !stats) {
     hbx::outOfMemory();
     return HBX_OUT_OF_MEMORY;
   }
   g.sums = static_cast<double*>(stats);
   g.counts = reinterpret_cast<uint64_t*>(g.sums + size_t{seedCount} * channels);
-  if (stats) std::memset(stats, 0, statBytes);
+  if (stats) std::memset(stats, 0, static_cast<size_t>(statBytes));
   for (uint32_t y = 0; y < height; ++y) std::fill_n(labels + size_t{y} * g.labelStride, width, 0);
   // Seeds inside the image label their pixel; one on an already labelled pixel is skipped.
   for (uint32_t s = 0; s < seedCount; ++s) {

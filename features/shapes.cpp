@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "features/tracked_heap.h"
+#include "features/region_memory.h"
 #include "runtime/entry.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -245,8 +245,8 @@ void fillConvexPoly(int32_t count, const int32_t* points, uint32_t ch, const uin
   for (uint32_t i = 0; i < n; ++i) ymin = std::min(ymin, at(points, i).y), ymax = std::max(ymax, at(points, i).y);
   const int64_t y0 = std::max<int64_t>(ymin, 0), y1 = std::min<int64_t>(ymax, int64_t{h} - 1);
   if (y0 > y1) return;
-  const size_t rows = static_cast<size_t>(y1 - y0 + 1);
-  auto* range = static_cast<int64_t*>(hbx::trackedMalloc(rows * 2 * sizeof(int64_t)));
+  const uint64_t rows = static_cast<uint64_t>(y1 - y0 + 1);
+  auto* range = static_cast<int64_t*>(hbx::allocateBytes(uint64_t{rows} * 2 * sizeof(int64_t)));
   if (!range) return hbx::outOfMemory();
   for (size_t r = 0; r < rows; ++r) range[2 * r] = INT64_MAX, range[2 * r + 1] = INT64_MIN;
   auto widen = [&](int64_t y, int64_t xa, int64_t xb) {
@@ -297,7 +297,7 @@ extern "C" void hbxFindConvexHullC(const int32_t* points, uint32_t count, int32_
   if (!count) return;
   // The points sorted by x then y (stable: input order among equals), then one working chain
   // of at most count + 1 positions in that order.
-  void* work = hbx::trackedMalloc(size_t{count} * 2 * sizeof(Keyed) + (size_t{count} + 1) * sizeof(uint32_t));
+  void* work = hbx::allocateBytes(uint64_t{count} * 2 * sizeof(Keyed) + (uint64_t{count} + 1) * sizeof(uint32_t));
   if (!work) return hbx::outOfMemory();
   auto* sorted = static_cast<Keyed*>(work);
   auto* chain = reinterpret_cast<uint32_t*>(sorted + 2 * size_t{count});
