@@ -295,7 +295,7 @@ hbxStatus floodfillMerged(const uint8_t* src, uint32_t w, uint32_t h, uint32_t s
   const uint8_t up = static_cast<uint8_t>(std::min<uint32_t>(upDiff, 255));
   if (floodFill(im, seedX, seedY, value, true, lo, up, stack, f, scan)) return HBX_OK;
   hbx::outOfMemory();
-  return HBX_OUT_OF_MEMORY;
+  return HBX_BAD_ARGUMENT;
 }
 
 }  // namespace

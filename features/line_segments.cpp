@@ -153,7 +153,7 @@ hbxStatus detect(const uint8_t* src, uint32_t stride, uint32_t mode, float thres
   void* work = hbx::allocateBytes(bytes);
   if (!work) {
     hbx::outOfMemory();
-    return HBX_OUT_OF_MEMORY;
+    return HBX_BAD_ARGUMENT;
   }
   const size_t n = static_cast<size_t>(n64), members = size_t{w} + h;  // the allocation fits: so do these
   auto* ux = static_cast<float*>(work);

@@ -110,7 +110,7 @@ extern "C" hbxStatus hbxImageSegmentationSeedRegionGrows16C(const int16_t* src, 
   void* stats = seedCount ? hbx::allocateBytes(statBytes) : nullptr;
   if (seedCount && !stats) {
     hbx::outOfMemory();
-    return HBX_OUT_OF_MEMORY;
+    return HBX_BAD_ARGUMENT;
   }
   g.sums = static_cast<double*>(stats);
   g.counts = reinterpret_cast<uint64_t*>(g.sums + size_t{seedCount} * channels);
@@ -135,7 +135,7 @@ extern "C" hbxStatus hbxImageSegmentationSeedRegionGrows16C(const int16_t* src, 
   hbx::trackedFree(stats);
   if (ok) return HBX_OK;
   hbx::outOfMemory();
-  return HBX_OUT_OF_MEMORY;
+  return HBX_BAD_ARGUMENT;
 }
 
 HBX_API hbxStatus hbxImageSegmentationSeedRegionGrows16(const int16_t* src, uint32_t width, uint32_t height,

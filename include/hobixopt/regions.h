@@ -10,11 +10,6 @@
 extern "C" {
 #endif
 
-/* Status of an operation whose working memory could not be allocated. */
-#ifndef HBX_OUT_OF_MEMORY
-#define HBX_OUT_OF_MEMORY 5
-#endif
-
 /* ---- Flood fill ---------------------------------------------------------------------
 
    Both fills grow a 4-connected region from the seed (seedX, seedY) over the 8-bit source and
@@ -51,7 +46,7 @@ HBX_API void hbxFloodfillSimpleu8(const uint8_t* src, uint32_t width, uint32_t h
    255), so the region is everything reachable from the seed by such steps. fillValue's low
    byte is written. The run stack lives on the heap for the call.
    Returns HBX_OK (also when nothing is filled), HBX_BAD_ARGUMENT for a null src or mask, a
-   zero width or height, or a stride (0: width) below width, and HBX_OUT_OF_MEMORY when the
+   zero width or height, or a stride (0: width) below width, and HBX_BAD_ARGUMENT when the
    stack cannot grow (the pixels filled up to then keep fillValue). */
 HBX_API hbxStatus hbxFloodfillMergedu8(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
                                        uint8_t* mask, uint32_t maskStride, uint32_t seedX, uint32_t seedY,
@@ -88,7 +83,7 @@ HBX_API int32_t hbxImageSegmentationRegionGrow(const uint8_t* src, uint32_t widt
    Returns HBX_OK; HBX_BAD_ARGUMENT for a null src, seeds or labels, a zero width or height,
    channels other than 1 or 3, srcStride below 2 x channels x width or labelStride below
    4 x width (nothing written), or, from the computation, a connectivity other than 4 or 8 or
-   more than 2^31 - 1 seeds; HBX_OUT_OF_MEMORY (with a plain line) when the region statistics
+   more than 2^31 - 1 seeds; HBX_BAD_ARGUMENT (with a plain line) when the region statistics
    or the queue cannot be allocated, the labels then holding partial work. */
 HBX_API hbxStatus hbxImageSegmentationSeedRegionGrows16(const int16_t* src, uint32_t width, uint32_t height,
                                                         uint32_t srcStride, uint32_t channels, uint32_t seedCount,
@@ -164,7 +159,7 @@ typedef struct hbxLineSegment {
    Returns HBX_OK; HBX_BAD_ARGUMENT for a null src, segments or count, srcStride 0, mode above
    1, a threshold outside [0.5, 1) or NaN, a width or height below 2 (all before any work), or
    (count 0, nothing else written) a width or height above 65535 or a srcStride below width;
-   HBX_OUT_OF_MEMORY when its working memory (about 18 bytes per pixel) cannot be allocated.
+   HBX_BAD_ARGUMENT when its working memory (about 18 bytes per pixel) cannot be allocated.
    Every level gives the same segments. */
 HBX_API hbxStatus hbxImageDetectLineSegmentsu8(const uint8_t* src, uint32_t srcStride, uint32_t mode, float threshold,
                                                uint32_t width, uint32_t height, uint32_t minMagnitude,

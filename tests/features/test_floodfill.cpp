@@ -261,7 +261,7 @@ TEST_F(Floodfill, MergedRetriesOnLevelOneAndReportsAllocationFailure) {
     std::vector<uint8_t> m = g.mask;
     hbxtest::LogCapture log;
     heapprobe::failAll(true);
-    EXPECT_EQ(hbxFloodfillMergedu8(g.src.data(), 40, 30, 0, m.data(), 0, 5, 5, 10, 10, 4), HBX_OUT_OF_MEMORY);
+    EXPECT_EQ(hbxFloodfillMergedu8(g.src.data(), 40, 30, 0, m.data(), 0, 5, 5, 10, 10, 4), HBX_BAD_ARGUMENT);
     heapprobe::failAll(false);
     EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u);
   });

@@ -217,7 +217,7 @@ TEST_F(LineSegments, RetryAndAllocationFailure) {
     uint32_t n = 4;
     hbxtest::LogCapture log;
     heapprobe::failAll(true);
-    EXPECT_EQ(hbxImageDetectLineSegmentsu8(img.data(), 93, 0, 0.9f, 93, 61, 40, 8, segs, &n), HBX_OUT_OF_MEMORY);
+    EXPECT_EQ(hbxImageDetectLineSegmentsu8(img.data(), 93, 0, 0.9f, 93, 61, 40, 8, segs, &n), HBX_BAD_ARGUMENT);
     heapprobe::failAll(false);
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u);

@@ -147,7 +147,7 @@ TEST_F(SeededRegionGrow, RejectionsRetryAndAllocationFailure) {
   for (int nth : {1, 2}) {  // the statistics, then the queue
     hbxtest::LogCapture log;
     heapprobe::failNth(nth);
-    grow(im, {2, 5}, 100, 4, HBX_OUT_OF_MEMORY);
+    grow(im, {2, 5}, 100, 4, HBX_BAD_ARGUMENT);
     heapprobe::failNth(0);
     EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u);
   }
