@@ -218,5 +218,7 @@ HBX_API float hbxAtan2(float y, float x);
 #include "hobixopt/segmentation.h"
 #include "hobixopt/geometry.h"
 #include "hobixopt/corners.h"
+#include "hobixopt/shapes.h"
+#include "hobixopt/regions.h"
 
 #endif /* HOBIXOPT_H */
