@@ -5,6 +5,7 @@
 #include <hwy/highway.h>
 
 #include "arith/rows-inl.h"
+#include "runtime/float_lanes-inl.h"
 
 #ifndef HBX_ARITH_IMAGEDIFF_FORMULAS
 #define HBX_ARITH_IMAGEDIFF_FORMULAS
@@ -29,7 +30,7 @@ void DiffRowsSame(const T* a, const T* b, uint32_t w, uint32_t h, uint32_t s, T*
           ElementOp{hn::Lanes(dt),
                     [&](const T* x, const T* y, T* o) HWY_ATTR {
                       const auto u = hn::LoadU(dt, x), v = hn::LoadU(dt, y);
-                      if constexpr (hwy::IsFloat<T>()) hn::StoreU(hn::Sub(u, v), dt, o);
+                      if constexpr (hwy::IsFloat<T>()) StoreExactU(dt, hn::Sub(u, v), o, one, u, v);
                       else hn::StoreU(hn::SaturatedSub(u, v), dt, o);
                     },
                     one});
