@@ -73,20 +73,20 @@ void InverseColumns(float* d, uint32_t n, uint32_t count, uint32_t step, const f
 
 
 // b[x][y] = a[y][x] for complex values (a: h rows `as` floats apart; b: w rows `bs` apart),
-// as 64-bit lanes in 2 x 2 blocks.
+// in 2 x 2 blocks of float lanes. The planes are only float-aligned: a float pointer cast to a
+// 64-bit one lets the compiler assume 8-byte alignment, which ARMv7 enforces by a bus error.
 void TransposeComplex(const float* a, uint32_t w, uint32_t h, size_t as, float* b, size_t bs) {
-  const hn::FixedTag<uint64_t, 2> d;
-  const auto at = [](const float* p) { return reinterpret_cast<const uint64_t*>(p); };
-  const auto to = [](float* p) { return reinterpret_cast<uint64_t*>(p); };
+  const hn::FixedTag<float, 4> d;
   uint32_t y = 0;
   for (; y + 2 <= h; y += 2) {
     const float* r0 = a + y * as;
     const float* r1 = r0 + as;
     uint32_t x = 0;
     for (; x + 2 <= w; x += 2) {
-      const auto v0 = hn::LoadU(d, at(r0 + 2 * size_t{x})), v1 = hn::LoadU(d, at(r1 + 2 * size_t{x}));
-      hn::StoreU(hn::InterleaveLower(d, v0, v1), d, to(b + x * bs + 2 * size_t{y}));
-      hn::StoreU(hn::InterleaveUpper(d, v0, v1), d, to(b + (x + 1) * bs + 2 * size_t{y}));
+      // v0 = (a[y][x], a[y][x + 1]), v1 = (a[y + 1][x], a[y + 1][x + 1]), one complex value a half.
+      const auto v0 = hn::LoadU(d, r0 + 2 * size_t{x}), v1 = hn::LoadU(d, r1 + 2 * size_t{x});
+      hn::StoreU(hn::ConcatLowerLower(d, v1, v0), d, b + x * bs + 2 * size_t{y});
+      hn::StoreU(hn::ConcatUpperUpper(d, v1, v0), d, b + (x + 1) * bs + 2 * size_t{y});
     }
     for (; x < w; ++x)
       for (uint32_t k = 0; k < 2; ++k) std::memcpy(b + x * bs + 2 * size_t{y + k}, a + (y + k) * as + 2 * size_t{x}, 8);

@@ -118,12 +118,11 @@ template <class T>
 void NormaliseRow(const T* src, const float* s1, const float* s2, const float* n, size_t w, float floor, T* dst) {
   const hn::ScalableTag<float> d;
   const size_t N = hn::Lanes(d);
+  // ARMv7 NEON divides and takes roots by estimates: there the vector loop covers nothing and
+  // the exact scalar formula below does the whole row.
+  const size_t vw = HWY_ARCH_ARM_V7 ? 0 : w;
   size_t x = 0;
-#if HWY_ARCH_ARM_V7
-  // ARMv7 NEON divides and takes roots by estimates: the exact scalar formula instead.
-  x = w;
-#endif
-  for (; x + N <= w; x += N) {
+  for (; x + N <= vw; x += N) {
     if constexpr (sizeof(T) == 4) {
       hn::StoreU(Normalised(d, hn::LoadU(d, src + x), hn::LoadU(d, s1 + x), hn::LoadU(d, s2 + x), hn::LoadU(d, n + x), floor),
                  d, dst + x);
