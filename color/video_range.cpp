@@ -32,22 +32,46 @@ HWY_INLINE YPair loadYPair(const uint8_t* y, const uint8_t* c, int32_t x) {
 }
 }  // namespace
 
+// Exact in 16-bit lanes, a chroma pair per lane serving its even and its odd pixel. With
+// Yc = max(Y - 16, 0), e = Cr - 128, d = Cb - 128, the parity splits e = 2 (e >> 1) + (e & 1)
+// and 1192 = 1024 + 2 * 84, each byte floor(V / 1024) becomes Yc + i + ((84 Yc + c) >> 9),
+// where the per-pair terms i and c (c offset by a multiple of 512 into 384 .. 59740) are
+//   R: i = e + (e >> 1) - 13,     c = 49 e + 256 (e & 1) + 6656
+//   G: i = -e - (d >> 1) - 40,    c = 96 e + 56 d - 256 (d & 1) - ((e + 1) >> 1) + 20480
+//   B: i = 2 d - 3,               c = 9 d + 1536
+// and the clip to 0 .. 0x3FFFF before the shift is the clamp of the byte to 0 .. 255.
 void RgbaRow(const uint8_t* y, const uint8_t* c, uint8_t* dst, int32_t n) {
-  const DI32 di;
-  const int32_t N = static_cast<int32_t>(hn::Lanes(di));
-  const auto S = [&](int32_t v) { return hn::Set(di, v); };
-  const auto clip = [&](VI32 v) { return hn::ShiftRight<10>(hn::Min(hn::Max(v, hn::Zero(di)), S(0x3FFFF))); };
+  const D8 d8;
+  const px::DI16 di;
+  const px::D16 du;
+  const int32_t N = static_cast<int32_t>(hn::Lanes(d8));
+  const auto S = [&](int16_t v) { return hn::Set(di, v); };
+  const px::VI16 one = S(1), top = S(255), zero = hn::Zero(di), k84 = px::weight(di, int16_t{84});
+  const px::VI16 k49 = px::weight(di, int16_t{49}), k96 = px::weight(di, int16_t{96}), k56 = px::weight(di, int16_t{56});
+  const px::VI16 k9 = px::weight(di, int16_t{9});
+  const auto I = [&](px::V16 v) { return hn::BitCast(di, v); };
+  const auto U = [&](px::VI16 v) { return hn::BitCast(du, v); };
   int32_t x = 0;
   for (; x + N <= n; x += N) {
-    const YPair p = loadYPair(y, c, x);
-    const VI32 e = hn::Sub(p.first, S(128)), d = hn::Sub(p.second, S(128));
-    const VI32 yy = hn::Mul(hn::Max(hn::Sub(p.y, S(16)), hn::Zero(di)), S(1192));
-    const VI32 r = clip(hn::Add(yy, hn::Mul(e, S(1634))));
-    const VI32 g = clip(hn::Sub(hn::Sub(yy, hn::Mul(e, S(833))), hn::Mul(d, S(400))));
-    const VI32 b = clip(hn::Add(yy, hn::Mul(d, S(2066))));
-    const VI32 word = hn::Or(hn::Or(r, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(b), S(int32_t(0xFF000000u))));
-    const hn::Repartition<uint8_t, DI32> d8;
-    hn::StoreU(hn::BitCast(d8, word), d8, dst + 4 * size_t(x));
+    const V8 pairs = hn::LoadU(d8, c + x);
+    const px::VI16 e = hn::Sub(I(px::even(pairs)), S(128)), dd = hn::Sub(I(px::odd(pairs)), S(128));
+    const px::VI16 e1 = hn::And(e, one), d1 = hn::And(dd, one), eh = hn::ShiftRight<1>(e), dh = hn::ShiftRight<1>(dd);
+    const px::V16 cR = U(hn::Add(hn::Add(hn::Mul(e, k49), hn::ShiftLeft<8>(e1)), S(6656)));
+    const px::V16 cG = U(hn::Sub(hn::Add(hn::Add(hn::Mul(e, k96), hn::Mul(dd, k56)), S(20480)),
+                                 hn::Add(hn::ShiftLeft<8>(d1), hn::ShiftRight<1>(hn::Add(e, one)))));
+    const px::V16 cB = U(hn::Add(hn::Mul(dd, k9), S(1536)));
+    const px::VI16 iR = hn::Sub(hn::Add(e, eh), S(13)), iG = hn::Sub(hn::Sub(S(-40), e), dh), iB = hn::Sub(hn::Add(dd, dd), S(3));
+    const V8 yc = hn::SaturatedSub(hn::LoadU(d8, y + x), hn::Set(d8, 16));
+    const auto channel = [&](px::V16 Y, px::V16 p, px::V16 cc, px::VI16 i) {
+      const px::VI16 v = hn::Add(hn::Add(I(Y), i), I(hn::ShiftRight<9>(hn::Add(p, cc))));
+      return U(hn::Min(hn::Max(v, zero), top));
+    };
+    const px::V16 ye = px::even(yc), yo = px::odd(yc);
+    const px::V16 pe = hn::Mul(ye, U(k84)), po = hn::Mul(yo, U(k84));
+    const V8 r = px::pairUp(channel(ye, pe, cR, iR), channel(yo, po, cR, iR));
+    const V8 g = px::pairUp(channel(ye, pe, cG, iG), channel(yo, po, cG, iG));
+    const V8 b = px::pairUp(channel(ye, pe, cB, iB), channel(yo, po, cB, iB));
+    px::store<color::Fmt::Rgba8888>(d8, px::Pixels{r, g, b, hn::Set(d8, 0xFF)}, dst + 4 * size_t(x));
   }
   for (; x < n; ++x) {
     const int32_t k = x & ~1;
