@@ -84,6 +84,13 @@ inline void storeWord32(uint8_t* p, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
   std::memcpy(p, b, 4);
 }
+// One row of n pixels of YCrCb 4:2:0 (Cr, Cb pairs) to RGBA8888: pixel x uses pair x >> 1.
+inline void rgbaRow(const uint8_t* y, const uint8_t* c, uint8_t* dst, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const int32_t k = x & ~1;
+    storeWord32(dst + 4 * size_t(x), rgbaWordOf(y[x], c[k + 1] - 128, c[k] - 128));
+  }
+}
 inline void storeWord16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
