@@ -77,21 +77,23 @@ void HsvRow(const uint8_t* src, uint8_t* dst, int32_t n) {
 }
 
 namespace {
-// f(t) of the Lab pipeline on int32 lanes; C is the cube-root table widened to 32 bits.
+// f(t) of the Lab pipeline on int32 lanes; C holds the cube-root table's neighbours in pairs,
+// so one gather fetches both.
 HWY_INLINE VI32 labF(VI32 t, const int32_t* C) {
   const DI32 di;
   const VI32 lin = hn::Add(hn::Set(di, 2260), hn::ShiftRight<13>(hn::Add(hn::Mul(t, hn::Set(di, 31896)), hn::Set(di, 4096))));
   const VI32 i = hn::ShiftRight<7>(t), q = hn::And(t, hn::Set(di, 127));
-  // t <= 290 never indexes past the table, and the linear lanes are discarded.
-  const VI32 c0 = hn::GatherIndex(di, C, i), c1 = hn::GatherIndex(di, C, hn::Add(i, hn::Set(di, 1)));
+  // t stays below 257 * 128, and the linear lanes are discarded.
+  const VI32 pair = hn::GatherIndex(di, C, i);
+  const VI32 c0 = hn::And(pair, hn::Set(di, 0xFFFF)), c1 = hn::BitCast(di, hn::ShiftRight<16>(hn::BitCast(DU32(), pair)));
   const VI32 mix = hn::Add(hn::Mul(hn::Sub(hn::Set(di, 128), q), c0), hn::Mul(q, c1));
   const VI32 cube = hn::ShiftRight<16>(hn::Add(hn::ShiftLeft<9>(mix), hn::Set(di, 32768)));
   return hn::IfThenElse(hn::Lt(t, hn::Set(di, 291)), lin, cube);
 }
 }  // namespace
 
-// lin and C are the tables widened to 32 bits for the gathers; lin16 and C16 the tables
-// themselves, for the scalar tail.
+// lin and C are the gather tables of labVectorTables; lin16 and C16 the tables themselves, for
+// the scalar tail.
 void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, const int32_t* C, const uint16_t* lin16,
             const int16_t* C16) {
   const D8 d;
@@ -108,9 +110,7 @@ void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, con
     for (int k = 0; k < 4; ++k) {
       VI32 l[3];
       for (int ch = 0; ch < 3; ++ch) {
-        const VI32 v = q[ch].q[k];
-        const VI32 low = hn::ShiftRight<12>(hn::Add(hn::Mul(v, S(20369)), S(2048)));
-        l[ch] = hn::IfThenElse(hn::Lt(v, S(11)), low, hn::GatherIndex(di, lin, v));
+        l[ch] = hn::GatherIndex(di, lin, q[ch].q[k]);
       }
       const auto dot = [&](int32_t a, int32_t b, int32_t e, int32_t round) {
         return hn::Add(hn::Add(hn::Mul(l[0], S(a)), hn::Mul(l[1], S(b))), hn::Add(hn::Mul(l[2], S(e)), S(round)));
@@ -154,8 +154,7 @@ const ConvTables& convTables() {
     for (int c = 0; c < 256; ++c)
       v.srgbLinear[c] = static_cast<uint16_t>(std::lround(16384.0 * std::pow((c / 255.0 + 0.055) / 1.055, 2.4)));
     for (int i = 0; i < 258; ++i) v.cubeRoot[i] = static_cast<int16_t>(std::lround(16384.0 * std::cbrt(i / 256.0)));
-    for (int i = 0; i < 256; ++i) v.srgbLinear32[i] = v.srgbLinear[i];
-    for (int i = 0; i < 258; ++i) v.cubeRoot32[i] = v.cubeRoot[i];
+    color::labVectorTables(v.srgbLinear, v.cubeRoot, v.labLinear32, v.cubeRootPairs);
     return v;
   }();
   return t;
@@ -224,18 +223,17 @@ void rgb2labC(const uint8_t* src, uint8_t* dst, int32_t n, const uint16_t* lin, 
   for (int32_t i = 0; i < n; ++i) hbx::color::labOf(src + 4 * size_t(i), dst + 4 * size_t(i), lin, cubeRoot);
 }
 
-// Gathers need 32-bit tables: the library's own come widened; others are widened into the work
-// areas (256 and 258 int32).
+// Gathers need 32-bit tables (labVectorTables): the library's own are built once; for others
+// they are built in the work areas (256 and 257 of their 258 int32).
 void rgb2labV(const uint8_t* src, uint8_t* dst, int32_t n, const uint16_t* lin, void* work1, void* work2, void*,
               const int16_t* cubeRoot) {
   const hbx::color::ConvTables& t = convTables();
-  const int32_t* lin32 = t.srgbLinear32;
-  const int32_t* c32 = t.cubeRoot32;
+  const int32_t* lin32 = t.labLinear32;
+  const int32_t* c32 = t.cubeRootPairs;
   if (lin != t.srgbLinear || cubeRoot != t.cubeRoot) {
     int32_t* l = static_cast<int32_t*>(work1);
     int32_t* c = static_cast<int32_t*>(work2);
-    for (int i = 0; i < 256; ++i) l[i] = lin[i];
-    for (int i = 0; i < 258; ++i) c[i] = cubeRoot[i];
+    hbx::color::labVectorTables(lin, cubeRoot, l, c);
     lin32 = l, c32 = c;
   }
   HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, c32, lin, cubeRoot);
