@@ -85,7 +85,7 @@ HWY_INLINE VI32 labF(VI32 t, const int32_t* C) {
   const VI32 i = hn::ShiftRight<7>(t), q = hn::And(t, hn::Set(di, 127));
   // t stays below 257 * 128, and the linear lanes are discarded.
   const VI32 pair = hn::GatherIndex(di, C, i);
-  const VI32 c0 = hn::And(pair, hn::Set(di, 0xFFFF)), c1 = hn::BitCast(di, hn::ShiftRight<16>(hn::BitCast(DU32(), pair)));
+  const VI32 c0 = hn::ShiftRight<16>(hn::ShiftLeft<16>(pair)), c1 = hn::ShiftRight<16>(pair);
   const VI32 mix = hn::Add(hn::Mul(hn::Sub(hn::Set(di, 128), q), c0), hn::Mul(q, c1));
   const VI32 cube = hn::ShiftRight<16>(hn::Add(hn::ShiftLeft<9>(mix), hn::Set(di, 32768)));
   return hn::IfThenElse(hn::Lt(t, hn::Set(di, 291)), lin, cube);
