@@ -17,8 +17,10 @@ struct ConvTables {
   uint32_t oneByX[256];    // round(65536 / x); entry 0 is only ever multiplied by 0
   uint16_t srgbLinear[256];  // linear light of an sRGB code, units 2^-14 (power segment)
   int16_t cubeRoot[258];     // cbrt(i / 256), units 2^-14
-  // For the vector gathers: labLinear of every code, and cubeRoot[i] | cubeRoot[i + 1] << 16.
+  // For the vector kernel: labLinear of every code, its low bytes then its high bytes, and
+  // cubeRoot[i] | cubeRoot[i + 1] << 16.
   int32_t labLinear32[256];
+  uint8_t labLinearBytes[512];
   int32_t cubeRootPairs[257];
 };
 const ConvTables& convTables();
@@ -53,9 +55,14 @@ inline void hsvOf(const uint8_t* p, uint8_t* out, const uint32_t* L) {
 // ---- Lab: sRGB (D65) to CIE L*a*b*, byte 0 weighted as blue -----------------------------------
 
 inline int32_t labLinear(int32_t v, const uint16_t* lin) { return v <= 10 ? (20369 * v + 2048) >> 12 : lin[v]; }
-// The vector kernel's tables (ConvTables::labLinear32 and cubeRootPairs) from the two tables.
-inline void labVectorTables(const uint16_t* lin, const int16_t* C, int32_t* lin32, int32_t* pairs) {
-  for (int32_t v = 0; v < 256; ++v) lin32[v] = labLinear(v, lin);
+// The vector kernel's tables (ConvTables::labLinear32, labLinearBytes and cubeRootPairs) from
+// the two tables.
+inline void labVectorTables(const uint16_t* lin, const int16_t* C, int32_t* lin32, uint8_t* linBytes, int32_t* pairs) {
+  for (int32_t v = 0; v < 256; ++v) {
+    lin32[v] = labLinear(v, lin);
+    linBytes[v] = static_cast<uint8_t>(lin32[v]);
+    linBytes[256 + v] = static_cast<uint8_t>(lin32[v] >> 8);
+  }
   for (int32_t i = 0; i < 257; ++i) pairs[i] = int32_t(uint32_t(uint16_t(C[i])) | uint32_t(uint16_t(C[i + 1])) << 16);
 }
 // Cube root with the CIE linear segment at and below 290 (units 2^-15 in, 2^-14 out).

@@ -11,6 +11,7 @@
 #include "color/formulas.h"
 #include "color/pixels-inl.h"
 #include "color/wide-inl.h"
+#include "runtime/vector_ops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -86,16 +87,19 @@ HWY_INLINE VI32 labF(VI32 t, const int32_t* C) {
   // t stays below 257 * 128, and the linear lanes are discarded.
   const VI32 pair = hn::GatherIndex(di, C, i);
   const VI32 c0 = hn::ShiftRight<16>(hn::ShiftLeft<16>(pair)), c1 = hn::ShiftRight<16>(pair);
-  const VI32 mix = hn::Add(hn::Mul(hn::Sub(hn::Set(di, 128), q), c0), hn::Mul(q, c1));
+  // (128 - q) c0 + q c1 with one product.
+  const VI32 mix = hn::Add(hn::ShiftLeft<7>(c0), hn::Mul(q, hn::Sub(c1, c0)));
   const VI32 cube = hn::ShiftRight<16>(hn::Add(hn::ShiftLeft<9>(mix), hn::Set(di, 32768)));
   return hn::IfThenElse(hn::Lt(t, hn::Set(di, 291)), lin, cube);
 }
 }  // namespace
 
-// lin and C are the gather tables of labVectorTables; lin16 and C16 the tables themselves, for
-// the scalar tail.
-void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, const int32_t* C, const uint16_t* lin16,
-            const int16_t* C16) {
+// lin, linBytes and C are the tables of labVectorTables; lin16 and C16 the tables themselves,
+// for the scalar tail. Where byte tables are a few instructions the linear light comes from its
+// two byte planes, else from gathers.
+void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, const uint8_t* linBytes, const int32_t* C,
+            const uint16_t* lin16, const int16_t* C16) {
+  const ByteTable256 linLow(linBytes), linHigh(linBytes + 256);
   const D8 d;
   const DI32 di;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
@@ -105,12 +109,20 @@ void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, con
   for (; x + N <= n; x += N) {
     V8 c[4];
     hn::LoadInterleaved4(d, src + 4 * size_t(x), c[0], c[1], c[2], c[3]);
-    Quarters q[3], out[3];
-    for (int ch = 0; ch < 3; ++ch) q[ch] = split(c[ch]);
+    Quarters q[3], hi[3], out[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      if constexpr (kNativeByteTable256) {
+        q[ch] = split(linLow(c[ch]));
+        hi[ch] = split(linHigh(c[ch]));
+      } else {
+        q[ch] = split(c[ch]);
+      }
+    }
     for (int k = 0; k < 4; ++k) {
       VI32 l[3];
       for (int ch = 0; ch < 3; ++ch) {
-        l[ch] = hn::GatherIndex(di, lin, q[ch].q[k]);
+        if constexpr (kNativeByteTable256) l[ch] = hn::Or(q[ch].q[k], hn::ShiftLeft<8>(hi[ch].q[k]));
+        else l[ch] = hn::GatherIndex(di, lin, q[ch].q[k]);
       }
       const auto dot = [&](int32_t a, int32_t b, int32_t e, int32_t round) {
         return hn::Add(hn::Add(hn::Mul(l[0], S(a)), hn::Mul(l[1], S(b))), hn::Add(hn::Mul(l[2], S(e)), S(round)));
@@ -154,7 +166,7 @@ const ConvTables& convTables() {
     for (int c = 0; c < 256; ++c)
       v.srgbLinear[c] = static_cast<uint16_t>(std::lround(16384.0 * std::pow((c / 255.0 + 0.055) / 1.055, 2.4)));
     for (int i = 0; i < 258; ++i) v.cubeRoot[i] = static_cast<int16_t>(std::lround(16384.0 * std::cbrt(i / 256.0)));
-    color::labVectorTables(v.srgbLinear, v.cubeRoot, v.labLinear32, v.cubeRootPairs);
+    color::labVectorTables(v.srgbLinear, v.cubeRoot, v.labLinear32, v.labLinearBytes, v.cubeRootPairs);
     return v;
   }();
   return t;
@@ -223,20 +235,22 @@ void rgb2labC(const uint8_t* src, uint8_t* dst, int32_t n, const uint16_t* lin, 
   for (int32_t i = 0; i < n; ++i) hbx::color::labOf(src + 4 * size_t(i), dst + 4 * size_t(i), lin, cubeRoot);
 }
 
-// Gathers need 32-bit tables (labVectorTables): the library's own are built once; for others
-// they are built in the work areas (256 and 257 of their 258 int32).
+// The vector kernel's tables (labVectorTables): the library's own are built once; for others
+// they are built in the work areas (256 and 257 of their 258 int32) and on the stack.
 void rgb2labV(const uint8_t* src, uint8_t* dst, int32_t n, const uint16_t* lin, void* work1, void* work2, void*,
               const int16_t* cubeRoot) {
   const hbx::color::ConvTables& t = convTables();
   const int32_t* lin32 = t.labLinear32;
+  const uint8_t* linBytes = t.labLinearBytes;
   const int32_t* c32 = t.cubeRootPairs;
+  uint8_t bytes[512];
   if (lin != t.srgbLinear || cubeRoot != t.cubeRoot) {
     int32_t* l = static_cast<int32_t*>(work1);
     int32_t* c = static_cast<int32_t*>(work2);
-    hbx::color::labVectorTables(lin, cubeRoot, l, c);
-    lin32 = l, c32 = c;
+    hbx::color::labVectorTables(lin, cubeRoot, l, bytes, c);
+    lin32 = l, linBytes = bytes, c32 = c;
   }
-  HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, c32, lin, cubeRoot);
+  HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, linBytes, c32, lin, cubeRoot);
 }
 
 // The kernel only ever sees the exact width or whole groups of 8: a ragged tail goes through

@@ -73,6 +73,51 @@ HWY_INLINE hn::Vec128<int16_t> MulAddBytePairs(hn::Vec128<uint8_t> a, hn::Vec128
 #endif
 #endif
 
+// ---- ByteTable256: a 256-byte table looked up by every byte lane ------------------------------
+// AVX-512 VBMI permutes two pairs of 64-byte table vectors by the index bytes' low 7 bits and
+// picks between them by bit 7; other targets look up lane by lane (kernels with a faster way
+// there, such as gathers, ask kNativeByteTable256). Full byte vectors only.
+
+namespace detail {
+class PortableByteTable256 {
+ public:
+  explicit PortableByteTable256(const uint8_t* t) : t_(t) {}
+  template <class V8>
+  HWY_INLINE V8 operator()(V8 idx) const {
+    const hn::DFromV<V8> d;
+    alignas(64) uint8_t lanes[hn::MaxLanes(d)];
+    hn::Store(idx, d, lanes);
+    for (size_t i = 0; i < hn::Lanes(d); ++i) lanes[i] = t_[lanes[i]];
+    return hn::Load(d, lanes);
+  }
+
+ private:
+  const uint8_t* t_;
+};
+}  // namespace detail
+
+#if HWY_TARGET == HWY_AVX3_DL
+inline constexpr bool kNativeByteTable256 = true;
+
+class ByteTable256 {
+ public:
+  explicit ByteTable256(const uint8_t* t)
+      : t0_(_mm512_loadu_si512(t)), t1_(_mm512_loadu_si512(t + 64)), t2_(_mm512_loadu_si512(t + 128)),
+        t3_(_mm512_loadu_si512(t + 192)) {}
+  HWY_INLINE hn::Vec512<uint8_t> operator()(hn::Vec512<uint8_t> idx) const {
+    const __m512i lo = _mm512_permutex2var_epi8(t0_, idx.raw, t1_), hi = _mm512_permutex2var_epi8(t2_, idx.raw, t3_);
+    return hn::Vec512<uint8_t>{_mm512_mask_blend_epi8(_mm512_movepi8_mask(idx.raw), lo, hi)};
+  }
+
+ private:
+  __m512i t0_, t1_, t2_, t3_;
+};
+
+#else
+inline constexpr bool kNativeByteTable256 = false;
+using ByteTable256 = detail::PortableByteTable256;
+#endif
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
 HWY_AFTER_NAMESPACE();

@@ -26,6 +26,18 @@ void MulAddBytePairsRows(const uint8_t* a, const int8_t* b, int16_t* out, size_t
   }
 }
 
+// out[i] = table[idx[i]] through ByteTable256 (the portable body if `portable`), n bytes in
+// whole vectors.
+void ByteTable256Rows(const uint8_t* table, const uint8_t* idx, uint8_t* out, size_t n, bool portable) {
+  const hn::ScalableTag<uint8_t> d8;
+  const hbx::HWY_NAMESPACE::ByteTable256 native(table);
+  const hbx::HWY_NAMESPACE::detail::PortableByteTable256 lanes(table);
+  for (size_t i = 0; i + hn::Lanes(d8) <= n; i += hn::Lanes(d8)) {
+    const auto v = hn::LoadU(d8, idx + i);
+    hn::StoreU(portable ? lanes(v) : native(v), d8, out + i);
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbxtest
 HWY_AFTER_NAMESPACE();
@@ -40,6 +52,7 @@ HWY_AFTER_NAMESPACE();
 
 namespace hbxtest {
 HWY_EXPORT(MulAddBytePairsRows);
+HWY_EXPORT(ByteTable256Rows);
 namespace {
 
 // Every (a, b) byte pair in the even lanes, against odd lanes that push the sum past both int16
@@ -60,6 +73,26 @@ TEST(VectorOps, MulAddBytePairsSaturatesLikeTheModel) {
     for (bool portable : {false, true}) {
       std::vector<int16_t> got(want.size(), 0x5A5A);
       HWY_DYNAMIC_DISPATCH(MulAddBytePairsRows)(a.data(), b.data(), got.data(), a.size(), portable);
+      EXPECT_EQ(got, want) << target << (portable ? " portable" : "");
+    }
+  });
+}
+
+// Every index byte in every lane position (a rotating pattern), against a table of distinct
+// bytes in scrambled order.
+TEST(VectorOps, ByteTable256LooksUpEveryIndex) {
+  uint8_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i * 167 + 89);
+  std::vector<uint8_t> idx, want;
+  for (int shift = 0; shift < 256; ++shift)
+    for (int i = 0; i < 256; ++i) {
+      idx.push_back(static_cast<uint8_t>(i * 73 + shift));
+      want.push_back(table[idx.back()]);
+    }
+  atEachVectorTarget([&](const char* target) {
+    for (bool portable : {false, true}) {
+      std::vector<uint8_t> got(want.size(), 0x5A);
+      HWY_DYNAMIC_DISPATCH(ByteTable256Rows)(table, idx.data(), got.data(), idx.size(), portable);
       EXPECT_EQ(got, want) << target << (portable ? " portable" : "");
     }
   });
