@@ -17,11 +17,13 @@ struct ConvTables {
   uint32_t oneByX[256];    // round(65536 / x); entry 0 is only ever multiplied by 0
   uint16_t srgbLinear[256];  // linear light of an sRGB code, units 2^-14 (power segment)
   int16_t cubeRoot[258];     // cbrt(i / 256), units 2^-14
-  // For the vector kernel: labLinear of every code, its low bytes then its high bytes, and
-  // cubeRoot[i] | cubeRoot[i + 1] << 16.
+  // For the vector kernel: labLinear of every code, its low bytes then its high bytes,
+  // cubeRoot[i] | cubeRoot[i + 1] << 16, and as byte planes of 256 entries b the low and high
+  // bytes of cubeRoot[b + 1], then those of cubeRoot[b + 2].
   int32_t labLinear32[256];
   uint8_t labLinearBytes[512];
   int32_t cubeRootPairs[257];
+  uint8_t cubeRootBytes[1024];
 };
 const ConvTables& convTables();
 
@@ -55,9 +57,16 @@ inline void hsvOf(const uint8_t* p, uint8_t* out, const uint32_t* L) {
 // ---- Lab: sRGB (D65) to CIE L*a*b*, byte 0 weighted as blue -----------------------------------
 
 inline int32_t labLinear(int32_t v, const uint16_t* lin) { return v <= 10 ? (20369 * v + 2048) >> 12 : lin[v]; }
-// The vector kernel's tables (ConvTables::labLinear32, labLinearBytes and cubeRootPairs) from
-// the two tables.
-inline void labVectorTables(const uint16_t* lin, const int16_t* C, int32_t* lin32, uint8_t* linBytes, int32_t* pairs) {
+// The vector kernel's tables (ConvTables::labLinear32, labLinearBytes, cubeRootPairs and
+// cubeRootBytes) from the two tables.
+inline void labVectorTables(const uint16_t* lin, const int16_t* C, int32_t* lin32, uint8_t* linBytes, int32_t* pairs,
+                            uint8_t* cubeBytes) {
+  for (int32_t b = 0; b < 256; ++b)
+    for (int32_t k = 0; k < 2; ++k) {
+      const uint16_t c = static_cast<uint16_t>(C[b + 1 + k]);
+      cubeBytes[512 * k + b] = static_cast<uint8_t>(c);
+      cubeBytes[512 * k + 256 + b] = static_cast<uint8_t>(c >> 8);
+    }
   for (int32_t v = 0; v < 256; ++v) {
     lin32[v] = labLinear(v, lin);
     linBytes[v] = static_cast<uint8_t>(lin32[v]);

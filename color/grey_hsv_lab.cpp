@@ -78,28 +78,29 @@ void HsvRow(const uint8_t* src, uint8_t* dst, int32_t n) {
 }
 
 namespace {
-// f(t) of the Lab pipeline on int32 lanes; C holds the cube-root table's neighbours in pairs,
-// so one gather fetches both.
-HWY_INLINE VI32 labF(VI32 t, const int32_t* C) {
+// f(t) of the Lab pipeline on int32 lanes, given the cube-root table's entries c0 = C[t >> 7]
+// and c1 = C[(t >> 7) + 1] for the lanes above 290 (the others are discarded).
+HWY_INLINE VI32 labF(VI32 t, VI32 c0, VI32 c1) {
   const DI32 di;
   const VI32 lin = hn::Add(hn::Set(di, 2260), hn::ShiftRight<13>(hn::Add(hn::Mul(t, hn::Set(di, 31896)), hn::Set(di, 4096))));
-  const VI32 i = hn::ShiftRight<7>(t), q = hn::And(t, hn::Set(di, 127));
-  // t stays below 257 * 128, and the linear lanes are discarded.
-  const VI32 pair = hn::GatherIndex(di, C, i);
-  const VI32 c0 = hn::ShiftRight<16>(hn::ShiftLeft<16>(pair)), c1 = hn::ShiftRight<16>(pair);
+  const VI32 q = hn::And(t, hn::Set(di, 127));
   // (128 - q) c0 + q c1 with one product.
   const VI32 mix = hn::Add(hn::ShiftLeft<7>(c0), hn::Mul(q, hn::Sub(c1, c0)));
   const VI32 cube = hn::ShiftRight<16>(hn::Add(hn::ShiftLeft<9>(mix), hn::Set(di, 32768)));
   return hn::IfThenElse(hn::Lt(t, hn::Set(di, 291)), lin, cube);
 }
+// The int16 value of low and high byte lanes.
+HWY_INLINE VI32 int16Of(VI32 lo, VI32 hi) { return hn::ShiftRight<16>(hn::ShiftLeft<16>(hn::Or(lo, hn::ShiftLeft<8>(hi)))); }
 }  // namespace
 
 // lin, linBytes and C are the tables of labVectorTables; lin16 and C16 the tables themselves,
 // for the scalar tail. Where byte tables are a few instructions the linear light comes from its
 // two byte planes, else from gathers.
 void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, const uint8_t* linBytes, const int32_t* C,
-            const uint16_t* lin16, const int16_t* C16) {
+            const uint8_t* cBytes, const uint16_t* lin16, const int16_t* C16) {
   const ByteTable256 linLow(linBytes), linHigh(linBytes + 256);
+  const ByteTable256 cube[4] = {ByteTable256(cBytes), ByteTable256(cBytes + 256), ByteTable256(cBytes + 512),
+                                ByteTable256(cBytes + 768)};
   const D8 d;
   const DI32 di;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
@@ -118,6 +119,7 @@ void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, con
         q[ch] = split(c[ch]);
       }
     }
+    VI32 t[3][4];  // tX, tY, tZ of each quarter
     for (int k = 0; k < 4; ++k) {
       VI32 l[3];
       for (int ch = 0; ch < 3; ++ch) {
@@ -127,10 +129,30 @@ void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, con
       const auto dot = [&](int32_t a, int32_t b, int32_t e, int32_t round) {
         return hn::Add(hn::Add(hn::Mul(l[0], S(a)), hn::Mul(l[1], S(b))), hn::Add(hn::Mul(l[2], S(e)), S(round)));
       };
-      const VI32 tX = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dot(11826, 23434, 27030, 32768)), S(17238)), S(4096))), S(0xFFFF));
-      const VI32 tY = hn::And(hn::ShiftRight<14>(dot(2365, 23434, 6969, 16384)), S(0xFFFE));
-      const VI32 tZ = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dot(62280, 7812, 1268, 32768)), S(15047)), S(4096))), S(0xFFFF));
-      const VI32 fX = labF(tX, C), fY = labF(tY, C), fZ = labF(tZ, C);
+      t[0][k] = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dot(11826, 23434, 27030, 32768)), S(17238)), S(4096))), S(0xFFFF));
+      t[1][k] = hn::And(hn::ShiftRight<14>(dot(2365, 23434, 6969, 16384)), S(0xFFFE));
+      t[2][k] = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dot(62280, 7812, 1268, 32768)), S(15047)), S(4096))), S(0xFFFF));
+    }
+    // The cube-root entries: where byte tables are native, by the byte (t >> 7) - 1, which
+    // covers 1 <= t >> 7 <= 256 (t stays below 257 * 128; t >> 7 = 0 is a linear lane, its -1
+    // saturating to 0); else by one gather of both neighbours.
+    VI32 f[3][4];
+    for (int j = 0; j < 3; ++j) {
+      if constexpr (kNativeByteTable256) {
+        const auto idx = [&](int k) { return hn::Sub(hn::ShiftRight<7>(t[j][k]), S(1)); };
+        const V8 b = join(idx(0), idx(1), idx(2), idx(3));
+        Quarters p[4];
+        for (int m = 0; m < 4; ++m) p[m] = split(cube[m](b));
+        for (int k = 0; k < 4; ++k) f[j][k] = labF(t[j][k], int16Of(p[0].q[k], p[1].q[k]), int16Of(p[2].q[k], p[3].q[k]));
+      } else {
+        for (int k = 0; k < 4; ++k) {
+          const VI32 pair = hn::GatherIndex(di, C, hn::ShiftRight<7>(t[j][k]));
+          f[j][k] = labF(t[j][k], hn::ShiftRight<16>(hn::ShiftLeft<16>(pair)), hn::ShiftRight<16>(pair));
+        }
+      }
+    }
+    for (int k = 0; k < 4; ++k) {
+      const VI32 fX = f[0][k], fY = f[1][k], fZ = f[2][k];
       const VI32 byte = S(0xFF);
       out[0].q[k] = hn::And(hn::Sub(hn::ShiftRight<14>(hn::Add(hn::Mul(fY, S(116)), S(8192))), S(16)), byte);
       out[1].q[k] = hn::And(hn::ShiftRight<14>(hn::Add(hn::Mul(hn::Sub(fX, fY), S(500)), S(8192))), byte);
@@ -166,7 +188,7 @@ const ConvTables& convTables() {
     for (int c = 0; c < 256; ++c)
       v.srgbLinear[c] = static_cast<uint16_t>(std::lround(16384.0 * std::pow((c / 255.0 + 0.055) / 1.055, 2.4)));
     for (int i = 0; i < 258; ++i) v.cubeRoot[i] = static_cast<int16_t>(std::lround(16384.0 * std::cbrt(i / 256.0)));
-    color::labVectorTables(v.srgbLinear, v.cubeRoot, v.labLinear32, v.labLinearBytes, v.cubeRootPairs);
+    color::labVectorTables(v.srgbLinear, v.cubeRoot, v.labLinear32, v.labLinearBytes, v.cubeRootPairs, v.cubeRootBytes);
     return v;
   }();
   return t;
@@ -243,14 +265,15 @@ void rgb2labV(const uint8_t* src, uint8_t* dst, int32_t n, const uint16_t* lin, 
   const int32_t* lin32 = t.labLinear32;
   const uint8_t* linBytes = t.labLinearBytes;
   const int32_t* c32 = t.cubeRootPairs;
-  uint8_t bytes[512];
+  const uint8_t* cBytes = t.cubeRootBytes;
+  uint8_t bytes[512 + 1024];
   if (lin != t.srgbLinear || cubeRoot != t.cubeRoot) {
     int32_t* l = static_cast<int32_t*>(work1);
     int32_t* c = static_cast<int32_t*>(work2);
-    hbx::color::labVectorTables(lin, cubeRoot, l, bytes, c);
-    lin32 = l, linBytes = bytes, c32 = c;
+    hbx::color::labVectorTables(lin, cubeRoot, l, bytes, c, bytes + 512);
+    lin32 = l, linBytes = bytes, c32 = c, cBytes = bytes + 512;
   }
-  HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, linBytes, c32, lin, cubeRoot);
+  HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, linBytes, c32, cBytes, lin, cubeRoot);
 }
 
 // The kernel only ever sees the exact width or whole groups of 8: a ragged tail goes through
