@@ -58,8 +58,8 @@ inline void hsvOf(const uint8_t* p, uint8_t* out, const uint32_t* L) {
 
 inline int32_t labLinear(int32_t v, const uint16_t* lin) { return v <= 10 ? (20369 * v + 2048) >> 12 : lin[v]; }
 // The vector kernel's tables (ConvTables::labLinear32, labLinearBytes, cubeRootPairs and
-// cubeRootBytes) from the two tables.
-inline void labVectorTables(const uint16_t* lin, const int16_t* C, int32_t* lin32, uint8_t* linBytes, int32_t* pairs,
+// cubeRootBytes) from the two tables; true when every linear value fits an int16 lane.
+inline bool labVectorTables(const uint16_t* lin, const int16_t* C, int32_t* lin32, uint8_t* linBytes, int32_t* pairs,
                             uint8_t* cubeBytes) {
   for (int32_t b = 0; b < 256; ++b)
     for (int32_t k = 0; k < 2; ++k) {
@@ -72,7 +72,10 @@ inline void labVectorTables(const uint16_t* lin, const int16_t* C, int32_t* lin3
     linBytes[v] = static_cast<uint8_t>(lin32[v]);
     linBytes[256 + v] = static_cast<uint8_t>(lin32[v] >> 8);
   }
+  bool small = true;
+  for (int32_t v = 0; v < 256; ++v) small = small && lin32[v] <= 32767;
   for (int32_t i = 0; i < 257; ++i) pairs[i] = int32_t(uint32_t(uint16_t(C[i])) | uint32_t(uint16_t(C[i + 1])) << 16);
+  return small;
 }
 // Cube root with the CIE linear segment at and below 290 (units 2^-15 in, 2^-14 out).
 inline int32_t labF(int32_t t, const int16_t* C) {

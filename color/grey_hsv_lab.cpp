@@ -93,11 +93,11 @@ HWY_INLINE VI32 labF(VI32 t, VI32 c0, VI32 c1) {
 HWY_INLINE VI32 int16Of(VI32 lo, VI32 hi) { return hn::ShiftRight<16>(hn::ShiftLeft<16>(hn::Or(lo, hn::ShiftLeft<8>(hi)))); }
 }  // namespace
 
-// lin, linBytes and C are the tables of labVectorTables; lin16 and C16 the tables themselves,
-// for the scalar tail. Where byte tables are a few instructions the linear light comes from its
+// lin, linBytes, C and cBytes are the tables of labVectorTables (wordLanes: its result); lin16
+// and C16 the tables themselves, for the scalar tail. Where byte tables are a few instructions the linear light comes from its
 // two byte planes, else from gathers.
 void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, const uint8_t* linBytes, const int32_t* C,
-            const uint8_t* cBytes, const uint16_t* lin16, const int16_t* C16) {
+            const uint8_t* cBytes, bool wordLanes, const uint16_t* lin16, const int16_t* C16) {
   const ByteTable256 linLow(linBytes), linHigh(linBytes + 256);
   const ByteTable256 cube[4] = {ByteTable256(cBytes), ByteTable256(cBytes + 256), ByteTable256(cBytes + 512),
                                 ByteTable256(cBytes + 768)};
@@ -126,12 +126,24 @@ void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, con
         if constexpr (kNativeByteTable256) l[ch] = hn::Or(q[ch].q[k], hn::ShiftLeft<8>(hi[ch].q[k]));
         else l[ch] = hn::GatherIndex(di, lin, q[ch].q[k]);
       }
-      const auto dot = [&](int32_t a, int32_t b, int32_t e, int32_t round) {
-        return hn::Add(hn::Add(hn::Mul(l[0], S(a)), hn::Mul(l[1], S(b))), hn::Add(hn::Mul(l[2], S(e)), S(round)));
-      };
-      t[0][k] = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dot(11826, 23434, 27030, 32768)), S(17238)), S(4096))), S(0xFFFF));
-      t[1][k] = hn::And(hn::ShiftRight<14>(dot(2365, 23434, 6969, 16384)), S(0xFFFE));
-      t[2][k] = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dot(62280, 7812, 1268, 32768)), S(15047)), S(4096))), S(0xFFFF));
+      VI32 dX, dY, dZ;
+      if (kNativeWordPairMulAdd && wordLanes) {
+        // Word pairs (l0, l1) and (l2, 2) against weight pairs; Z's weights halved to fit.
+        const hn::Repartition<int16_t, DI32> d16;
+        const auto P01 = hn::BitCast(d16, hn::Or(l[0], hn::ShiftLeft<16>(l[1]))), P2 = hn::BitCast(d16, hn::Or(l[2], S(2 << 16)));
+        const auto dot = [&](int32_t a, int32_t b, int32_t e, int32_t halfRound) {
+          return hn::Add(MulAddWordPairs(P01, hn::BitCast(d16, S(a | b << 16))), MulAddWordPairs(P2, hn::BitCast(d16, S(e | halfRound << 16))));
+        };
+        dX = dot(11826, 23434, 27030, 16384), dY = dot(2365, 23434, 6969, 8192), dZ = hn::ShiftLeft<1>(dot(31140, 3906, 634, 8192));
+      } else {
+        const auto dot = [&](int32_t a, int32_t b, int32_t e, int32_t round) {
+          return hn::Add(hn::Add(hn::Mul(l[0], S(a)), hn::Mul(l[1], S(b))), hn::Add(hn::Mul(l[2], S(e)), S(round)));
+        };
+        dX = dot(11826, 23434, 27030, 32768), dY = dot(2365, 23434, 6969, 16384), dZ = dot(62280, 7812, 1268, 32768);
+      }
+      t[0][k] = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dX), S(17238)), S(4096))), S(0xFFFF));
+      t[1][k] = hn::And(hn::ShiftRight<14>(dY), S(0xFFFE));
+      t[2][k] = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dZ), S(15047)), S(4096))), S(0xFFFF));
     }
     // The cube-root entries: where byte tables are native, by the byte (t >> 7) - 1, which
     // covers 1 <= t >> 7 <= 256 (t stays below 257 * 128; t >> 7 = 0 is a linear lane, its -1
@@ -267,13 +279,14 @@ void rgb2labV(const uint8_t* src, uint8_t* dst, int32_t n, const uint16_t* lin, 
   const int32_t* c32 = t.cubeRootPairs;
   const uint8_t* cBytes = t.cubeRootBytes;
   uint8_t bytes[512 + 1024];
+  bool wordLanes = true;  // the library's linear light stays within 2^14
   if (lin != t.srgbLinear || cubeRoot != t.cubeRoot) {
     int32_t* l = static_cast<int32_t*>(work1);
     int32_t* c = static_cast<int32_t*>(work2);
-    hbx::color::labVectorTables(lin, cubeRoot, l, bytes, c, bytes + 512);
+    wordLanes = hbx::color::labVectorTables(lin, cubeRoot, l, bytes, c, bytes + 512);
     lin32 = l, linBytes = bytes, c32 = c, cBytes = bytes + 512;
   }
-  HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, linBytes, c32, cBytes, lin, cubeRoot);
+  HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, linBytes, c32, cBytes, wordLanes, lin, cubeRoot);
 }
 
 // The kernel only ever sees the exact width or whole groups of 8: a ragged tail goes through

@@ -73,6 +73,50 @@ HWY_INLINE hn::Vec128<int16_t> MulAddBytePairs(hn::Vec128<uint8_t> a, hn::Vec128
 #endif
 #endif
 
+// ---- MulAddWordPairs: signed 16-bit pairs, adjacent products summed into 32 bits --------------
+// Per 32-bit lane k: a[2k] * b[2k] + a[2k + 1] * b[2k + 1], which only wraps when both pairs are
+// -32768 * -32768. One instruction on x86 (SSE2 on); elsewhere the portable body, so kernels
+// that have a direct way there ask kNativeWordPairMulAdd.
+
+namespace detail {
+template <class VI16>
+HWY_INLINE auto PortableMulAddWordPairs(VI16 a, VI16 b) {
+  const hn::RepartitionToWide<hn::DFromV<VI16>> d32;
+  const auto a32 = hn::BitCast(d32, a), b32 = hn::BitCast(d32, b);
+  return hn::Add(hn::Mul(hn::ShiftRight<16>(hn::ShiftLeft<16>(a32)), hn::ShiftRight<16>(hn::ShiftLeft<16>(b32))),
+                 hn::Mul(hn::ShiftRight<16>(a32), hn::ShiftRight<16>(b32)));
+}
+}  // namespace detail
+
+#if HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || \
+    HWY_TARGET == HWY_AVX3_DL
+inline constexpr bool kNativeWordPairMulAdd = true;
+
+namespace detail {
+HWY_INLINE __m128i MaddWd(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+#if HWY_TARGET <= HWY_AVX2
+HWY_INLINE __m256i MaddWd(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+#endif
+#if HWY_TARGET <= HWY_AVX3
+HWY_INLINE __m512i MaddWd(__m512i a, __m512i b) { return _mm512_madd_epi16(a, b); }
+#endif
+}  // namespace detail
+
+template <class VI16>
+HWY_INLINE auto MulAddWordPairs(VI16 a, VI16 b) {
+  const hn::RepartitionToWide<hn::DFromV<VI16>> d32;
+  return hn::Vec<decltype(d32)>{detail::MaddWd(a.raw, b.raw)};
+}
+
+#else
+inline constexpr bool kNativeWordPairMulAdd = false;
+
+template <class VI16>
+HWY_INLINE auto MulAddWordPairs(VI16 a, VI16 b) {
+  return detail::PortableMulAddWordPairs(a, b);
+}
+#endif
+
 // ---- ByteTable256: a 256-byte table looked up by every byte lane ------------------------------
 // AVX-512 VBMI permutes two pairs of 64-byte table vectors by the index bytes' low 7 bits and
 // picks between them by bit 7; other targets look up lane by lane (kernels with a faster way
