@@ -94,8 +94,8 @@ HWY_INLINE VI32 int16Of(VI32 lo, VI32 hi) { return hn::ShiftRight<16>(hn::ShiftL
 }  // namespace
 
 // lin, linBytes, C and cBytes are the tables of labVectorTables (wordLanes: its result); lin16
-// and C16 the tables themselves, for the scalar tail. Where byte tables are a few instructions the linear light comes from its
-// two byte planes, else from gathers.
+// and C16 the tables themselves, for the scalar tail. Where byte tables are a few instructions
+// both lookups go through byte planes, else through gathers.
 void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, const uint8_t* linBytes, const int32_t* C,
             const uint8_t* cBytes, bool wordLanes, const uint16_t* lin16, const int16_t* C16) {
   const ByteTable256 linLow(linBytes), linHigh(linBytes + 256);
