@@ -17,9 +17,13 @@ struct ConvTables {
   uint32_t oneByX[256];    // round(65536 / x); entry 0 is only ever multiplied by 0
   uint16_t srgbLinear[256];  // linear light of an sRGB code, units 2^-14 (power segment)
   int16_t cubeRoot[258];     // cbrt(i / 256), units 2^-14
-  // 32-bit copies of the last two for the vector gathers.
-  int32_t srgbLinear32[256];
-  int32_t cubeRoot32[258];
+  // For the vector kernel: labLinear of every code, its low bytes then its high bytes,
+  // cubeRoot[i] | cubeRoot[i + 1] << 16, and as byte planes of 256 entries b the low and high
+  // bytes of cubeRoot[b + 1], then those of cubeRoot[b + 2].
+  int32_t labLinear32[256];
+  uint8_t labLinearBytes[512];
+  int32_t cubeRootPairs[257];
+  uint8_t cubeRootBytes[1024];
 };
 const ConvTables& convTables();
 
@@ -53,6 +57,26 @@ inline void hsvOf(const uint8_t* p, uint8_t* out, const uint32_t* L) {
 // ---- Lab: sRGB (D65) to CIE L*a*b*, byte 0 weighted as blue -----------------------------------
 
 inline int32_t labLinear(int32_t v, const uint16_t* lin) { return v <= 10 ? (20369 * v + 2048) >> 12 : lin[v]; }
+// The vector kernel's tables (ConvTables::labLinear32, labLinearBytes, cubeRootPairs and
+// cubeRootBytes) from the two tables; true when every linear value fits an int16 lane.
+inline bool labVectorTables(const uint16_t* lin, const int16_t* C, int32_t* lin32, uint8_t* linBytes, int32_t* pairs,
+                            uint8_t* cubeBytes) {
+  for (int32_t b = 0; b < 256; ++b)
+    for (int32_t k = 0; k < 2; ++k) {
+      const uint16_t c = static_cast<uint16_t>(C[b + 1 + k]);
+      cubeBytes[512 * k + b] = static_cast<uint8_t>(c);
+      cubeBytes[512 * k + 256 + b] = static_cast<uint8_t>(c >> 8);
+    }
+  for (int32_t v = 0; v < 256; ++v) {
+    lin32[v] = labLinear(v, lin);
+    linBytes[v] = static_cast<uint8_t>(lin32[v]);
+    linBytes[256 + v] = static_cast<uint8_t>(lin32[v] >> 8);
+  }
+  bool small = true;
+  for (int32_t v = 0; v < 256; ++v) small = small && lin32[v] <= 32767;
+  for (int32_t i = 0; i < 257; ++i) pairs[i] = int32_t(uint32_t(uint16_t(C[i])) | uint32_t(uint16_t(C[i + 1])) << 16);
+  return small;
+}
 // Cube root with the CIE linear segment at and below 290 (units 2^-15 in, 2^-14 out).
 inline int32_t labF(int32_t t, const int16_t* C) {
   if (t <= 290) return 2260 + ((31896 * t + 4096) >> 13);
@@ -83,6 +107,13 @@ inline uint32_t rgbaWordOf(int32_t y, int32_t d, int32_t e) {
 inline void storeWord32(uint8_t* p, uint32_t v) {
   const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
   std::memcpy(p, b, 4);
+}
+// One row of n pixels of YCrCb 4:2:0 (Cr, Cb pairs) to RGBA8888: pixel x uses pair x >> 1.
+inline void rgbaRow(const uint8_t* y, const uint8_t* c, uint8_t* dst, int32_t n) {
+  for (int32_t x = 0; x < n; ++x) {
+    const int32_t k = x & ~1;
+    storeWord32(dst + 4 * size_t(x), rgbaWordOf(y[x], c[k + 1] - 128, c[k] - 128));
+  }
 }
 inline void storeWord16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);

@@ -11,6 +11,7 @@
 #include "color/formulas.h"
 #include "color/pixels-inl.h"
 #include "color/wide-inl.h"
+#include "runtime/vector_ops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -77,24 +78,30 @@ void HsvRow(const uint8_t* src, uint8_t* dst, int32_t n) {
 }
 
 namespace {
-// f(t) of the Lab pipeline on int32 lanes; C is the cube-root table widened to 32 bits.
-HWY_INLINE VI32 labF(VI32 t, const int32_t* C) {
+// f(t) of the Lab pipeline on int32 lanes, given the cube-root table's entries c0 = C[t >> 7]
+// and c1 = C[(t >> 7) + 1] for the lanes above 290 (the others are discarded).
+HWY_INLINE VI32 labF(VI32 t, VI32 c0, VI32 c1) {
   const DI32 di;
   const VI32 lin = hn::Add(hn::Set(di, 2260), hn::ShiftRight<13>(hn::Add(hn::Mul(t, hn::Set(di, 31896)), hn::Set(di, 4096))));
-  const VI32 i = hn::ShiftRight<7>(t), q = hn::And(t, hn::Set(di, 127));
-  // t <= 290 never indexes past the table, and the linear lanes are discarded.
-  const VI32 c0 = hn::GatherIndex(di, C, i), c1 = hn::GatherIndex(di, C, hn::Add(i, hn::Set(di, 1)));
-  const VI32 mix = hn::Add(hn::Mul(hn::Sub(hn::Set(di, 128), q), c0), hn::Mul(q, c1));
+  const VI32 q = hn::And(t, hn::Set(di, 127));
+  // (128 - q) c0 + q c1 with one product.
+  const VI32 mix = hn::Add(hn::ShiftLeft<7>(c0), hn::Mul(q, hn::Sub(c1, c0)));
   const VI32 cube = hn::ShiftRight<16>(hn::Add(hn::ShiftLeft<9>(mix), hn::Set(di, 32768)));
   return hn::IfThenElse(hn::Lt(t, hn::Set(di, 291)), lin, cube);
 }
+// The int16 value of low and high byte lanes.
+HWY_INLINE VI32 int16Of(VI32 lo, VI32 hi) { return hn::ShiftRight<16>(hn::ShiftLeft<16>(hn::Or(lo, hn::ShiftLeft<8>(hi)))); }
 }  // namespace
 
-// lin and C are the tables widened to 32 bits for the gathers; lin16 and C16 the tables
-// themselves, for the scalar tail.
-void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, const int32_t* C, const uint16_t* lin16,
-            const int16_t* C16) {
+// lin, linBytes, C and cBytes are the tables of labVectorTables (wordLanes: its result); lin16
+// and C16 the tables themselves, for the scalar tail. Where byte tables are a few instructions
+// both lookups go through byte planes, else through gathers.
+void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, const uint8_t* linBytes, const int32_t* C,
+            const uint8_t* cBytes, bool wordLanes, const uint16_t* lin16, const int16_t* C16) {
   const D8 d;
+  using Table = ByteTable256<D8>;
+  const Table linLow(d, linBytes), linHigh(d, linBytes + 256);
+  const Table cube[4] = {Table(d, cBytes), Table(d, cBytes + 256), Table(d, cBytes + 512), Table(d, cBytes + 768)};
   const DI32 di;
   const int32_t N = static_cast<int32_t>(hn::Lanes(d));
   const auto S = [&](int32_t v) { return hn::Set(di, v); };
@@ -103,22 +110,61 @@ void LabRow(const uint8_t* src, uint8_t* dst, int32_t n, const int32_t* lin, con
   for (; x + N <= n; x += N) {
     V8 c[4];
     hn::LoadInterleaved4(d, src + 4 * size_t(x), c[0], c[1], c[2], c[3]);
-    Quarters q[3], out[3];
-    for (int ch = 0; ch < 3; ++ch) q[ch] = split(c[ch]);
+    Quarters q[3], hi[3], out[3];
+    for (int ch = 0; ch < 3; ++ch) {
+      if constexpr (kNativeByteTable256) {
+        q[ch] = split(linLow.Lookup(d, c[ch]));
+        hi[ch] = split(linHigh.Lookup(d, c[ch]));
+      } else {
+        q[ch] = split(c[ch]);
+      }
+    }
+    VI32 t[3][4];  // tX, tY, tZ of each quarter
     for (int k = 0; k < 4; ++k) {
       VI32 l[3];
       for (int ch = 0; ch < 3; ++ch) {
-        const VI32 v = q[ch].q[k];
-        const VI32 low = hn::ShiftRight<12>(hn::Add(hn::Mul(v, S(20369)), S(2048)));
-        l[ch] = hn::IfThenElse(hn::Lt(v, S(11)), low, hn::GatherIndex(di, lin, v));
+        if constexpr (kNativeByteTable256) l[ch] = hn::Or(q[ch].q[k], hn::ShiftLeft<8>(hi[ch].q[k]));
+        else l[ch] = hn::GatherIndex(di, lin, q[ch].q[k]);
       }
-      const auto dot = [&](int32_t a, int32_t b, int32_t e, int32_t round) {
-        return hn::Add(hn::Add(hn::Mul(l[0], S(a)), hn::Mul(l[1], S(b))), hn::Add(hn::Mul(l[2], S(e)), S(round)));
-      };
-      const VI32 tX = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dot(11826, 23434, 27030, 32768)), S(17238)), S(4096))), S(0xFFFF));
-      const VI32 tY = hn::And(hn::ShiftRight<14>(dot(2365, 23434, 6969, 16384)), S(0xFFFE));
-      const VI32 tZ = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dot(62280, 7812, 1268, 32768)), S(15047)), S(4096))), S(0xFFFF));
-      const VI32 fX = labF(tX, C), fY = labF(tY, C), fZ = labF(tZ, C);
+      VI32 dX, dY, dZ;
+      if (kNativeWordPairMulAdd && wordLanes) {
+        // Word pairs (l0, l1) and (l2, 2) against weight pairs; Z's weights halved to fit.
+        const hn::Repartition<int16_t, DI32> d16;
+        const auto P01 = hn::BitCast(d16, hn::Or(l[0], hn::ShiftLeft<16>(l[1]))), P2 = hn::BitCast(d16, hn::Or(l[2], S(2 << 16)));
+        const auto dot = [&](int32_t a, int32_t b, int32_t e, int32_t halfRound) {
+          return hn::Add(MulAddWordPairs(P01, hn::BitCast(d16, S(a | b << 16))), MulAddWordPairs(P2, hn::BitCast(d16, S(e | halfRound << 16))));
+        };
+        dX = dot(11826, 23434, 27030, 16384), dY = dot(2365, 23434, 6969, 8192), dZ = hn::ShiftLeft<1>(dot(31140, 3906, 634, 8192));
+      } else {
+        const auto dot = [&](int32_t a, int32_t b, int32_t e, int32_t round) {
+          return hn::Add(hn::Add(hn::Mul(l[0], S(a)), hn::Mul(l[1], S(b))), hn::Add(hn::Mul(l[2], S(e)), S(round)));
+        };
+        dX = dot(11826, 23434, 27030, 32768), dY = dot(2365, 23434, 6969, 16384), dZ = dot(62280, 7812, 1268, 32768);
+      }
+      t[0][k] = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dX), S(17238)), S(4096))), S(0xFFFF));
+      t[1][k] = hn::And(hn::ShiftRight<14>(dY), S(0xFFFE));
+      t[2][k] = hn::And(hn::ShiftRight<13>(hn::Add(hn::Mul(hn::ShiftRight<16>(dZ), S(15047)), S(4096))), S(0xFFFF));
+    }
+    // The cube-root entries: where byte tables are native, by the byte (t >> 7) - 1, which
+    // covers 1 <= t >> 7 <= 256 (t stays below 257 * 128; t >> 7 = 0 is a linear lane, its -1
+    // saturating to 0); else by one gather of both neighbours.
+    VI32 f[3][4];
+    for (int j = 0; j < 3; ++j) {
+      if constexpr (kNativeByteTable256) {
+        const auto idx = [&](int k) { return hn::Sub(hn::ShiftRight<7>(t[j][k]), S(1)); };
+        const V8 b = join(idx(0), idx(1), idx(2), idx(3));
+        Quarters p[4];
+        for (int m = 0; m < 4; ++m) p[m] = split(cube[m].Lookup(d, b));
+        for (int k = 0; k < 4; ++k) f[j][k] = labF(t[j][k], int16Of(p[0].q[k], p[1].q[k]), int16Of(p[2].q[k], p[3].q[k]));
+      } else {
+        for (int k = 0; k < 4; ++k) {
+          const VI32 pair = hn::GatherIndex(di, C, hn::ShiftRight<7>(t[j][k]));
+          f[j][k] = labF(t[j][k], hn::ShiftRight<16>(hn::ShiftLeft<16>(pair)), hn::ShiftRight<16>(pair));
+        }
+      }
+    }
+    for (int k = 0; k < 4; ++k) {
+      const VI32 fX = f[0][k], fY = f[1][k], fZ = f[2][k];
       const VI32 byte = S(0xFF);
       out[0].q[k] = hn::And(hn::Sub(hn::ShiftRight<14>(hn::Add(hn::Mul(fY, S(116)), S(8192))), S(16)), byte);
       out[1].q[k] = hn::And(hn::ShiftRight<14>(hn::Add(hn::Mul(hn::Sub(fX, fY), S(500)), S(8192))), byte);
@@ -154,8 +200,7 @@ const ConvTables& convTables() {
     for (int c = 0; c < 256; ++c)
       v.srgbLinear[c] = static_cast<uint16_t>(std::lround(16384.0 * std::pow((c / 255.0 + 0.055) / 1.055, 2.4)));
     for (int i = 0; i < 258; ++i) v.cubeRoot[i] = static_cast<int16_t>(std::lround(16384.0 * std::cbrt(i / 256.0)));
-    for (int i = 0; i < 256; ++i) v.srgbLinear32[i] = v.srgbLinear[i];
-    for (int i = 0; i < 258; ++i) v.cubeRoot32[i] = v.cubeRoot[i];
+    color::labVectorTables(v.srgbLinear, v.cubeRoot, v.labLinear32, v.labLinearBytes, v.cubeRootPairs, v.cubeRootBytes);
     return v;
   }();
   return t;
@@ -224,21 +269,24 @@ void rgb2labC(const uint8_t* src, uint8_t* dst, int32_t n, const uint16_t* lin, 
   for (int32_t i = 0; i < n; ++i) hbx::color::labOf(src + 4 * size_t(i), dst + 4 * size_t(i), lin, cubeRoot);
 }
 
-// Gathers need 32-bit tables: the library's own come widened; others are widened into the work
-// areas (256 and 258 int32).
+// The vector kernel's tables (labVectorTables): the library's own are built once; for others
+// they are built in the work areas (256 and 257 of their 258 int32) and on the stack.
 void rgb2labV(const uint8_t* src, uint8_t* dst, int32_t n, const uint16_t* lin, void* work1, void* work2, void*,
               const int16_t* cubeRoot) {
   const hbx::color::ConvTables& t = convTables();
-  const int32_t* lin32 = t.srgbLinear32;
-  const int32_t* c32 = t.cubeRoot32;
+  const int32_t* lin32 = t.labLinear32;
+  const uint8_t* linBytes = t.labLinearBytes;
+  const int32_t* c32 = t.cubeRootPairs;
+  const uint8_t* cBytes = t.cubeRootBytes;
+  uint8_t bytes[512 + 1024];
+  bool wordLanes = true;  // the library's linear light stays within 2^14
   if (lin != t.srgbLinear || cubeRoot != t.cubeRoot) {
     int32_t* l = static_cast<int32_t*>(work1);
     int32_t* c = static_cast<int32_t*>(work2);
-    for (int i = 0; i < 256; ++i) l[i] = lin[i];
-    for (int i = 0; i < 258; ++i) c[i] = cubeRoot[i];
-    lin32 = l, c32 = c;
+    wordLanes = hbx::color::labVectorTables(lin, cubeRoot, l, bytes, c, bytes + 512);
+    lin32 = l, linBytes = bytes, c32 = c, cBytes = bytes + 512;
   }
-  HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, c32, lin, cubeRoot);
+  HWY_DYNAMIC_DISPATCH(hbx::LabRow)(src, dst, n, lin32, linBytes, c32, cBytes, wordLanes, lin, cubeRoot);
 }
 
 // The kernel only ever sees the exact width or whole groups of 8: a ragged tail goes through

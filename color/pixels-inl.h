@@ -83,6 +83,32 @@ HWY_INLINE V16 odd(V8 v) { return hn::ShiftRight<8>(hn::BitCast(D16(), v)); }
 // The inverse, for lanes that hold values up to 255.
 HWY_INLINE V8 pairUp(V16 evenLanes, V16 oddLanes) { return hn::BitCast(D8(), hn::Or(evenLanes, hn::ShiftLeft<8>(oddLanes))); }
 
+// sat(Y + t) for |t| <= 255 without leaving bytes: the positive and the negative part of t, one
+// of them 0, added and subtracted with saturation.
+struct Part {
+  V8 pos, neg;
+};
+HWY_INLINE void split(VI16 t, V16& pos, V16& neg) {
+  const VI16 p = hn::Max(t, hn::Zero(DI16()));
+  pos = hn::BitCast(D16(), p);
+  neg = hn::BitCast(D16(), hn::Sub(p, t));
+}
+// A term per pixel pair, copied into both bytes of its lane.
+HWY_INLINE Part shared(VI16 t) {
+  V16 p, n;
+  split(t, p, n);
+  const V16 twice = hn::Set(D16(), 0x0101);
+  return {hn::BitCast(D8(), hn::Mul(p, twice)), hn::BitCast(D8(), hn::Mul(n, twice))};
+}
+// A term per pixel, from the even and the odd pixels.
+HWY_INLINE Part perPixel(VI16 tEven, VI16 tOdd) {
+  V16 pe, ne, po, no;
+  split(tEven, pe, ne);
+  split(tOdd, po, no);
+  return {pairUp(pe, po), pairUp(ne, no)};
+}
+HWY_INLINE V8 apply(V8 y, const Part& t) { return hn::SaturatedSub(hn::SaturatedAdd(y, t.pos), t.neg); }
+
 using D32 = hn::Repartition<uint32_t, D8>;
 using V32 = hn::Vec<D32>;
 

@@ -32,27 +32,54 @@ HWY_INLINE YPair loadYPair(const uint8_t* y, const uint8_t* c, int32_t x) {
 }
 }  // namespace
 
-void RgbaRow(const uint8_t* y, const uint8_t* c, uint8_t* dst, int32_t n) {
-  const DI32 di;
-  const int32_t N = static_cast<int32_t>(hn::Lanes(di));
-  const auto S = [&](int32_t v) { return hn::Set(di, v); };
-  const auto clip = [&](VI32 v) { return hn::ShiftRight<10>(hn::Min(hn::Max(v, hn::Zero(di)), S(0x3FFFF))); };
+// Exact in 16-bit lanes, a chroma pair per lane serving its even and its odd pixel. With
+// Yc = max(Y - 16, 0), e = Cr - 128, d = Cb - 128, the parity splits e = 2 (e >> 1) + (e & 1)
+// and 1192 = 1024 + 2 * 84, each byte floor(V / 1024) becomes Yc + i + ((84 Yc + c) >> 9),
+// where the per-pair terms i and c (c offset by a multiple of 512 into 384 .. 59740) are
+//   R: i = e + (e >> 1) - 13,     c = 49 e + 256 (e & 1) + 6656
+//   G: i = -e - (d >> 1) - 40,    c = 96 e + 56 d - 256 (d & 1) - ((e + 1) >> 1) + 20480
+//   B: i = 2 d - 3,               c = 9 d + 1536
+// and the clip to 0 .. 0x3FFFF before the shift is the clamp of the byte to 0 .. 255.
+// One or two rows (y1 and d1 null for one) sharing the chroma row c.
+void RgbaRows(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0, uint8_t* d1, int32_t n) {
+  const D8 d8;
+  const px::DI16 di;
+  const px::D16 du;
+  const int32_t N = static_cast<int32_t>(hn::Lanes(d8));
+  const auto S = [&](int16_t v) { return hn::Set(di, v); };
+  const px::VI16 one = S(1), top = S(255), zero = hn::Zero(di), k84 = px::weight(di, int16_t{84});
+  const px::VI16 k49 = px::weight(di, int16_t{49}), k96 = px::weight(di, int16_t{96}), k56 = px::weight(di, int16_t{56});
+  const px::VI16 k9 = px::weight(di, int16_t{9});
+  const auto I = [&](px::V16 v) { return hn::BitCast(di, v); };
+  const auto U = [&](px::VI16 v) { return hn::BitCast(du, v); };
   int32_t x = 0;
   for (; x + N <= n; x += N) {
-    const YPair p = loadYPair(y, c, x);
-    const VI32 e = hn::Sub(p.first, S(128)), d = hn::Sub(p.second, S(128));
-    const VI32 yy = hn::Mul(hn::Max(hn::Sub(p.y, S(16)), hn::Zero(di)), S(1192));
-    const VI32 r = clip(hn::Add(yy, hn::Mul(e, S(1634))));
-    const VI32 g = clip(hn::Sub(hn::Sub(yy, hn::Mul(e, S(833))), hn::Mul(d, S(400))));
-    const VI32 b = clip(hn::Add(yy, hn::Mul(d, S(2066))));
-    const VI32 word = hn::Or(hn::Or(r, hn::ShiftLeft<8>(g)), hn::Or(hn::ShiftLeft<16>(b), S(int32_t(0xFF000000u))));
-    const hn::Repartition<uint8_t, DI32> d8;
-    hn::StoreU(hn::BitCast(d8, word), d8, dst + 4 * size_t(x));
+    const V8 pairs = hn::LoadU(d8, c + x);
+    const px::VI16 e = hn::Sub(I(px::even(pairs)), S(128)), dd = hn::Sub(I(px::odd(pairs)), S(128));
+    const px::VI16 eLow = hn::And(e, one), dLow = hn::And(dd, one), eh = hn::ShiftRight<1>(e), dh = hn::ShiftRight<1>(dd);
+    const px::V16 cR = U(hn::Add(hn::Add(hn::Mul(e, k49), hn::ShiftLeft<8>(eLow)), S(6656)));
+    const px::V16 cG = U(hn::Sub(hn::Add(hn::Add(hn::Mul(e, k96), hn::Mul(dd, k56)), S(20480)),
+                                 hn::Add(hn::ShiftLeft<8>(dLow), hn::ShiftRight<1>(hn::Add(e, one)))));
+    const px::V16 cB = U(hn::Add(hn::Mul(dd, k9), S(1536)));
+    const px::VI16 iR = hn::Sub(hn::Add(e, eh), S(13)), iG = hn::Sub(hn::Sub(S(-40), e), dh), iB = hn::Sub(hn::Add(dd, dd), S(3));
+    const auto channel = [&](px::V16 Y, px::V16 p, px::V16 cc, px::VI16 i) {
+      const px::VI16 v = hn::Add(hn::Add(I(Y), i), I(hn::ShiftRight<9>(hn::Add(p, cc))));
+      return U(hn::Min(hn::Max(v, zero), top));
+    };
+    const auto convert = [&](const uint8_t* y, uint8_t* dst) {
+      const V8 yc = hn::SaturatedSub(hn::LoadU(d8, y), hn::Set(d8, 16));
+      const px::V16 ye = px::even(yc), yo = px::odd(yc);
+      const px::V16 pe = hn::Mul(ye, U(k84)), po = hn::Mul(yo, U(k84));
+      const V8 r = px::pairUp(channel(ye, pe, cR, iR), channel(yo, po, cR, iR));
+      const V8 g = px::pairUp(channel(ye, pe, cG, iG), channel(yo, po, cG, iG));
+      const V8 b = px::pairUp(channel(ye, pe, cB, iB), channel(yo, po, cB, iB));
+      px::store<color::Fmt::Rgba8888>(d8, px::Pixels{r, g, b, hn::Set(d8, 0xFF)}, dst);
+    };
+    convert(y0 + x, d0 + 4 * size_t(x));
+    if (y1) convert(y1 + x, d1 + 4 * size_t(x));
   }
-  for (; x < n; ++x) {
-    const int32_t k = x & ~1;
-    color::storeWord32(dst + 4 * size_t(x), color::rgbaWordOf(y[x], c[k + 1] - 128, c[k] - 128));
-  }
+  color::rgbaRow(y0 + x, c + x, d0 + 4 * size_t(x), n - x);
+  if (y1) color::rgbaRow(y1 + x, c + x, d1 + 4 * size_t(x), n - x);
 }
 
 void Rgb565Row(const uint8_t* y, const uint8_t* c, uint8_t* dst, int32_t n) {
@@ -126,7 +153,7 @@ HWY_AFTER_NAMESPACE();
 #include "runtime/dispatch.h"
 
 namespace hbx {
-HWY_EXPORT(RgbaRow);
+HWY_EXPORT(RgbaRows);
 HWY_EXPORT(Rgb565Row);
 HWY_EXPORT(YcrcbRow);
 
@@ -146,20 +173,26 @@ using Rgb565Fn = void(const uint8_t*, uint32_t, uint32_t, uint8_t*);
 using YcrcbFn = void(const uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t);
 using RowFn = void (*)(const uint8_t*, const uint8_t*, uint8_t*, int32_t);
 
-void rgbaRowC(const uint8_t* y, const uint8_t* c, uint8_t* dst, int32_t n) {
-  for (int32_t x = 0; x < n; ++x) {
-    const int32_t k = x & ~1;
-    color::storeWord32(dst + 4 * size_t(x), color::rgbaWordOf(y[x], c[k + 1] - 128, c[k] - 128));
-  }
+using PairRowsFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, uint8_t*, int32_t);
+void rgbaRowsC(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0, uint8_t* d1, int32_t n) {
+  color::rgbaRow(y0, c, d0, n);
+  if (y1) color::rgbaRow(y1, c, d1, n);
 }
-void rgbaRowV(const uint8_t* y, const uint8_t* c, uint8_t* dst, int32_t n) { HWY_DYNAMIC_DISPATCH(RgbaRow)(y, c, dst, n); }
+void rgbaRowsV(const uint8_t* y0, const uint8_t* y1, const uint8_t* c, uint8_t* d0, uint8_t* d1, int32_t n) {
+  HWY_DYNAMIC_DISPATCH(RgbaRows)(y0, y1, c, d0, d1, n);
+}
 
-// Destination rows are dstStride with its two low bits cleared apart.
-void toRgba(RowFn row, const uint8_t* srcY, uint32_t w, uint32_t h, uint32_t srcYStride, uint32_t srcCStride, uint8_t* dst,
-            uint32_t dstStride) {
+// Rows 2k and 2k + 1 share chroma row k; destination rows are dstStride with its two low bits
+// cleared apart.
+void toRgba(PairRowsFn rows, const uint8_t* srcY, uint32_t w, uint32_t h, uint32_t srcYStride, uint32_t srcCStride,
+            uint8_t* dst, uint32_t dstStride) {
   const uint8_t* c = srcY + size_t{h} * srcYStride;
   const size_t pitch = dstStride & ~3u;
-  for (uint32_t r = 0; r < h; ++r) row(srcY + size_t{r} * srcYStride, c + size_t{r >> 1} * srcCStride, dst + r * pitch, int32_t(w));
+  for (uint32_t r = 0; r < h; r += 2) {
+    const bool two = r + 1 < h;
+    rows(srcY + size_t{r} * srcYStride, two ? srcY + size_t{r + 1} * srcYStride : nullptr, c + size_t{r >> 1} * srcCStride,
+         dst + r * pitch, two ? dst + (r + 1) * pitch : nullptr, int32_t(w));
+  }
 }
 
 void toRgb565(RowFn row, const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst) {
@@ -218,11 +251,11 @@ extern "C" {
 
 void hbxColorYCrCb420PseudoPlanarToRGB8888u8C(const uint8_t* srcY, uint32_t w, uint32_t h, uint32_t srcYStride,
                                               uint32_t srcCStride, uint8_t* dst, uint32_t dstStride) {
-  hbx::toRgba(hbx::rgbaRowC, srcY, w, h, srcYStride, srcCStride, dst, dstStride);
+  hbx::toRgba(hbx::rgbaRowsC, srcY, w, h, srcYStride, srcCStride, dst, dstStride);
 }
 void hbxColorYCrCb420PseudoPlanarToRGB8888u8V(const uint8_t* srcY, uint32_t w, uint32_t h, uint32_t srcYStride,
                                               uint32_t srcCStride, uint8_t* dst, uint32_t dstStride) {
-  hbx::toRgba(hbx::rgbaRowV, srcY, w, h, srcYStride, srcCStride, dst, dstStride);
+  hbx::toRgba(hbx::rgbaRowsV, srcY, w, h, srcYStride, srcCStride, dst, dstStride);
 }
 void hbxColorYCrCb420PseudoPlanarToRGB8888u8G(const uint8_t* srcY, uint32_t w, uint32_t h, uint32_t srcYStride,
                                               uint32_t srcCStride, uint8_t* dst, uint32_t dstStride) {

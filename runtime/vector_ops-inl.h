@@ -17,6 +17,26 @@ namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// x86 has both pair products below as single instructions (SSSE3 on), here on raw vectors of
+// each width.
+#define HBX_X86_PAIR_PRODUCTS                                                                   \
+  (HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || \
+   HWY_TARGET == HWY_AVX3_DL)
+#if HBX_X86_PAIR_PRODUCTS
+namespace detail {
+HWY_INLINE __m128i MaddUbs(__m128i a, __m128i b) { return _mm_maddubs_epi16(a, b); }
+HWY_INLINE __m128i MaddWd(__m128i a, __m128i b) { return _mm_madd_epi16(a, b); }
+#if HWY_TARGET <= HWY_AVX2
+HWY_INLINE __m256i MaddUbs(__m256i a, __m256i b) { return _mm256_maddubs_epi16(a, b); }
+HWY_INLINE __m256i MaddWd(__m256i a, __m256i b) { return _mm256_madd_epi16(a, b); }
+#endif
+#if HWY_TARGET <= HWY_AVX3
+HWY_INLINE __m512i MaddUbs(__m512i a, __m512i b) { return _mm512_maddubs_epi16(a, b); }
+HWY_INLINE __m512i MaddWd(__m512i a, __m512i b) { return _mm512_madd_epi16(a, b); }
+#endif
+}  // namespace detail
+#endif
+
 // ---- MulAddBytePairs: unsigned by signed bytes, adjacent products summed ----------------------
 // Per 16-bit lane k: a[2k] * b[2k] + a[2k + 1] * b[2k + 1], a unsigned and b signed, the sum
 // saturated to int16 (each product alone always fits). x86 does it in one instruction from
@@ -36,19 +56,8 @@ HWY_INLINE auto PortableMulAddBytePairs(V8 a, VS8 b) {
 }
 }  // namespace detail
 
-#if HWY_TARGET == HWY_SSSE3 || HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 || \
-    HWY_TARGET == HWY_AVX3_DL
+#if HBX_X86_PAIR_PRODUCTS
 inline constexpr bool kNativeBytePairMulAdd = true;
-
-namespace detail {
-HWY_INLINE __m128i MaddUbs(__m128i a, __m128i b) { return _mm_maddubs_epi16(a, b); }
-#if HWY_TARGET <= HWY_AVX2
-HWY_INLINE __m256i MaddUbs(__m256i a, __m256i b) { return _mm256_maddubs_epi16(a, b); }
-#endif
-#if HWY_TARGET <= HWY_AVX3
-HWY_INLINE __m512i MaddUbs(__m512i a, __m512i b) { return _mm512_maddubs_epi16(a, b); }
-#endif
-}  // namespace detail
 
 template <class V8, class VS8>
 HWY_INLINE auto MulAddBytePairs(V8 a, VS8 b) {
@@ -177,6 +186,47 @@ struct ByteTable256<hn::Full128<uint8_t>> {
     return hn::Vec128<uint8_t>(r);
   }
 };
+#endif
+
+// Whether ByteTable256 is a few instructions here (kernels with another fast way elsewhere,
+// such as gathers, ask).
+#if HWY_TARGET == HWY_AVX3_DL || (HWY_TARGET == HWY_NEON && HWY_ARCH_ARM_A64)
+inline constexpr bool kNativeByteTable256 = true;
+#else
+inline constexpr bool kNativeByteTable256 = false;
+#endif
+
+// ---- MulAddWordPairs: signed 16-bit pairs, adjacent products summed into 32 bits --------------
+// Per 32-bit lane k: a[2k] * b[2k] + a[2k + 1] * b[2k + 1], which only wraps when both pairs are
+// -32768 * -32768. One instruction on x86; elsewhere the portable body, so kernels
+// that have a direct way there ask kNativeWordPairMulAdd.
+
+namespace detail {
+template <class VI16>
+HWY_INLINE auto PortableMulAddWordPairs(VI16 a, VI16 b) {
+  const hn::RepartitionToWide<hn::DFromV<VI16>> d32;
+  const auto a32 = hn::BitCast(d32, a), b32 = hn::BitCast(d32, b);
+  return hn::Add(hn::Mul(hn::ShiftRight<16>(hn::ShiftLeft<16>(a32)), hn::ShiftRight<16>(hn::ShiftLeft<16>(b32))),
+                 hn::Mul(hn::ShiftRight<16>(a32), hn::ShiftRight<16>(b32)));
+}
+}  // namespace detail
+
+#if HBX_X86_PAIR_PRODUCTS
+inline constexpr bool kNativeWordPairMulAdd = true;
+
+template <class VI16>
+HWY_INLINE auto MulAddWordPairs(VI16 a, VI16 b) {
+  const hn::RepartitionToWide<hn::DFromV<VI16>> d32;
+  return hn::Vec<decltype(d32)>{detail::MaddWd(a.raw, b.raw)};
+}
+
+#else
+inline constexpr bool kNativeWordPairMulAdd = false;
+
+template <class VI16>
+HWY_INLINE auto MulAddWordPairs(VI16 a, VI16 b) {
+  return detail::PortableMulAddWordPairs(a, b);
+}
 #endif
 
 }  // namespace HWY_NAMESPACE

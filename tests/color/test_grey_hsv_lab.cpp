@@ -3,6 +3,7 @@
 // values, checks and fall-back rules.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "hobixopt.h"
 #include "runtime/kernels.h"
@@ -145,6 +146,34 @@ TEST(GreyHsvLab, EveryColour) {
     hbxtest::setLevel(e.slot, 1);
     hbxtest::atEachVectorTarget(expectAll);
   }
+}
+
+// Given tables other than the library's own (here scaled, and with negative cube roots), the
+// vector kernel builds its gather tables in the work areas and still matches the reference
+// kernel on every colour, at every vector target.
+TEST(GreyHsvLab, LabVectorKernelWithOtherTables) {
+  uint16_t lin[256];
+  int16_t cube[258];
+  for (int v = 0; v < 256; ++v) lin[v] = static_cast<uint16_t>(tables().lin[v] * 3 / 4);
+  for (int i = 0; i < 258; ++i) cube[i] = static_cast<int16_t>(tables().cube[i] - 300 + 37 * (i % 5));
+  constexpr int32_t n = 4096;
+  std::vector<uint8_t> src(4 * size_t{n}), want(src.size()), got(src.size());
+  alignas(64) int32_t work1[256], work2[258], work3[8];
+  rgb2lab_fn kernel[2] = {};
+  hbxtest::withEachKernelSet([&](bool vector) { kernel[vector] = rgb2lab_; });
+  ASSERT_NE(kernel[0], kernel[1]);
+  hbxtest::atEachVectorTarget([&](const char* target) {
+    SCOPED_TRACE(target);
+    for (uint32_t row = 0; row < 4096; ++row) {
+      for (int32_t x = 0; x < n; ++x) {
+        const uint32_t v = row * n + uint32_t(x);
+        src[4 * size_t(x)] = v & 0xFF, src[4 * size_t(x) + 1] = v >> 8 & 0xFF, src[4 * size_t(x) + 2] = uint8_t(v >> 16);
+      }
+      kernel[0](src.data(), want.data(), n, lin, work1, work2, work3, cube);
+      kernel[1](src.data(), got.data(), n, lin, work1, work2, work3, cube);
+      ASSERT_EQ(std::memcmp(got.data(), want.data(), want.size()), 0) << "row " << row;
+    }
+  });
 }
 
 // ---- Worked values ----------------------------------------------------------------------------

@@ -46,6 +46,29 @@ size_t SumFoursRows(const uint64_t* v, uint64_t* sums, uint64_t* ups, size_t n, 
   return N;
 }
 
+// out = MulAddWordPairs of a and b (the portable body if `portable`), n words in whole vectors.
+void MulAddWordPairsRows(const int16_t* a, const int16_t* b, int32_t* out, size_t n, bool portable) {
+  const hn::ScalableTag<int16_t> d16;
+  const hn::RepartitionToWide<decltype(d16)> d32;
+  for (size_t i = 0; i + hn::Lanes(d16) <= n; i += hn::Lanes(d16)) {
+    const auto va = hn::LoadU(d16, a + i), vb = hn::LoadU(d16, b + i);
+    hn::StoreU(portable ? hbx::HWY_NAMESPACE::detail::PortableMulAddWordPairs(va, vb) : hbx::HWY_NAMESPACE::MulAddWordPairs(va, vb),
+               d32, out + i / 2);
+  }
+}
+
+// out[i] = table[idx[i]] through ByteTable256 (the portable body if `portable`), n bytes in
+// whole vectors.
+void ByteTable256Rows(const uint8_t* table, const uint8_t* idx, uint8_t* out, size_t n, bool portable) {
+  const hn::ScalableTag<uint8_t> d8;
+  const hbx::HWY_NAMESPACE::ByteTable256<decltype(d8)> native(d8, table);
+  const hbx::HWY_NAMESPACE::detail::PortableByteTable256<decltype(d8)> pieces(d8, table);
+  for (size_t i = 0; i + hn::Lanes(d8) <= n; i += hn::Lanes(d8)) {
+    const auto v = hn::LoadU(d8, idx + i);
+    hn::StoreU(portable ? pieces.Lookup(d8, v) : native.Lookup(d8, v), d8, out + i);
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbxtest
 HWY_AFTER_NAMESPACE();
@@ -61,6 +84,8 @@ HWY_AFTER_NAMESPACE();
 namespace hbxtest {
 HWY_EXPORT(MulAddBytePairsRows);
 HWY_EXPORT(SumFoursRows);
+HWY_EXPORT(ByteTable256Rows);
+HWY_EXPORT(MulAddWordPairsRows);
 namespace {
 
 // Every (a, b) byte pair in the even lanes, against odd lanes that push the sum past both int16
@@ -113,6 +138,49 @@ TEST(VectorOps, SumFoursAndLanesUpOr0MatchTheModel) {
                                                           << (portable ? " portable" : "");
         }
       }
+  });
+}
+
+// Products of the extreme and of ordinary words against partners that add to them, in both
+// lanes of a pair; two -32768 * -32768 products wrap.
+TEST(VectorOps, MulAddWordPairsSumsAdjacentProducts) {
+  const int16_t values[] = {-32768, -32767, -12345, -1, 0, 1, 2, 255, 16384, 31140, 32767};
+  std::vector<int16_t> a, b;
+  std::vector<int32_t> want;
+  for (int16_t x : values)
+    for (int16_t y : values)
+      for (int16_t z : values) {
+        a.insert(a.end(), {x, z});
+        b.insert(b.end(), {y, static_cast<int16_t>(z ^ y)});
+        want.push_back(static_cast<int32_t>(static_cast<uint32_t>(int64_t{x} * y + int64_t{z} * int16_t(z ^ y))));
+      }
+  while (a.size() % 64) a.push_back(0), b.push_back(0), want.resize(a.size() / 2, 0);
+  atEachVectorTarget([&](const char* target) {
+    for (bool portable : {false, true}) {
+      std::vector<int32_t> got(want.size(), 0x5A5A5A5A);
+      HWY_DYNAMIC_DISPATCH(MulAddWordPairsRows)(a.data(), b.data(), got.data(), a.size(), portable);
+      EXPECT_EQ(got, want) << target << (portable ? " portable" : "");
+    }
+  });
+}
+
+// Every index byte in every lane position (a rotating pattern), against a table of distinct
+// bytes in scrambled order.
+TEST(VectorOps, ByteTable256LooksUpEveryIndex) {
+  uint8_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i * 167 + 89);
+  std::vector<uint8_t> idx, want;
+  for (int shift = 0; shift < 256; ++shift)
+    for (int i = 0; i < 256; ++i) {
+      idx.push_back(static_cast<uint8_t>(i * 73 + shift));
+      want.push_back(table[idx.back()]);
+    }
+  atEachVectorTarget([&](const char* target) {
+    for (bool portable : {false, true}) {
+      std::vector<uint8_t> got(want.size(), 0x5A);
+      HWY_DYNAMIC_DISPATCH(ByteTable256Rows)(table, idx.data(), got.data(), idx.size(), portable);
+      EXPECT_EQ(got, want) << target << (portable ? " portable" : "");
+    }
   });
 }
 
