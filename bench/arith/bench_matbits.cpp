@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "hobixopt.h"
+#include "bench/bench_main.h"
 #include "runtime/frame.h"
 
 namespace {
@@ -268,12 +269,4 @@ void registerAll() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  cv::setNumThreads(1);
-  setenv("HBX_CAPS", "0x82c", 1);  // every back end installed, so level 1 is the vector code
-  hbxSetOperationMode(HBX_OP_CPU_ONLY);
-  registerAll();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-}
+int main(int argc, char** argv) { return benchMain(argc, argv, registerAll); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hobixopt.h"
+#include "bench/bench_main.h"
 #include "runtime/frame.h"
 
 namespace {
@@ -125,13 +126,4 @@ void registerAll() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  cv::setNumThreads(1);
-  setenv("HBX_CAPS", "0x82c", 1);
-  hbxSetOperationMode(HBX_OP_CPU_ONLY);
-  registerAll();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  hbxCleanUp();
-  return 0;
-}
+int main(int argc, char** argv) { return benchMain(argc, argv, registerAll); }

@@ -99,4 +99,24 @@ std::vector<uint8_t> rgbModel(const hbxtest::YccPlanes& p, int bytes, uint32_t w
   return out;
 }
 
+Op opOf(const ToYcc& e) {
+  return [&e](const Args& a) {
+    if (e.planar)
+      e.planar(a.planes[0], a.w, a.h, a.strides[0], a.planes[1], a.planes[2], a.planes[3], a.strides[1], a.strides[2],
+               a.strides[3]);
+    else
+      e.pseudo(a.planes[0], a.w, a.h, a.strides[0], a.planes[1], a.planes[2], a.strides[1], a.strides[2]);
+  };
+}
+
+Op opOf(const FromYcc& e) {
+  return [&e](const Args& a) {
+    if (e.planar)
+      e.planar(a.planes[0], a.planes[1], a.planes[2], a.w, a.h, a.strides[0], a.strides[1], a.strides[2], a.planes[3],
+               a.strides[3]);
+    else
+      e.pseudo(a.planes[0], a.planes[1], a.w, a.h, a.strides[0], a.strides[1], a.planes[2], a.strides[2]);
+  };
+}
+
 }  // namespace colortest

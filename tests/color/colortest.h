@@ -144,4 +144,17 @@ void expectRejections(const char* name, const Op& op, const Args& good, const st
 // and 1 never change.
 void expectAlignmentRule(hbx::SlotRef slot, const Op& op, size_t planes, size_t strides);
 
+// A YCbCr entry point as an Op: planar entries take four planes and strides, pseudo-planar three.
+Op opOf(const ToYcc& e);
+Op opOf(const FromYcc& e);
+
+// The colour alignment rule of every entry of a YCbCr table.
+template <class Entry, size_t N>
+void expectAlignmentRules(const Entry (&entries)[N]) {
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.name);
+    expectAlignmentRule(e.slot, opOf(e), e.planar ? 4 : 3, e.planar ? 4 : 3);
+  }
+}
+
 }  // namespace colortest

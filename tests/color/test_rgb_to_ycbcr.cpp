@@ -211,16 +211,6 @@ TEST(RgbToYCbCrKernels, EveryRgb888AndRgba8888Colour) {
 
 // ---- Checks -----------------------------------------------------------------------------------
 
-colortest::Op opOf(const Entry& e) {
-  return [&e](const colortest::Args& a) {
-    if (e.planar)
-      e.planar(a.planes[0], a.w, a.h, a.strides[0], a.planes[1], a.planes[2], a.planes[3], a.strides[1], a.strides[2],
-               a.strides[3]);
-    else
-      e.pseudo(a.planes[0], a.w, a.h, a.strides[0], a.planes[1], a.planes[2], a.strides[1], a.strides[2]);
-  };
-}
-
 TEST(RgbToYCbCr, RejectionsWriteOneErrorLineAndNothingElse) {
   hbxtest::buildAllLevels();
   for (const Entry& e : kToYcc) {
@@ -236,7 +226,7 @@ TEST(RgbToYCbCr, RejectionsWriteOneErrorLineAndNothingElse) {
       good.strides.push_back(0);
       mins.push_back(cmin);
     }
-    colortest::expectRejections(e.name, opOf(e), good, mins, {&c.out.y.plane, &c.out.cb.plane, &c.out.cr.plane});
+    colortest::expectRejections(e.name, colortest::opOf(e), good, mins, {&c.out.y.plane, &c.out.cb.plane, &c.out.cr.plane});
   }
 }
 
@@ -254,10 +244,7 @@ TEST(RgbToYCbCr, StrideMinimaDoNotWrap) {
 
 TEST(RgbToYCbCr, ColourAlignmentRule) {
   hbxtest::buildAllLevels();
-  for (const Entry& e : kToYcc) {
-    SCOPED_TRACE(e.name);
-    colortest::expectAlignmentRule(e.slot, opOf(e), e.planar ? 4 : 3, e.planar ? 4 : 3);
-  }
+  colortest::expectAlignmentRules(kToYcc);
 }
 
 }  // namespace

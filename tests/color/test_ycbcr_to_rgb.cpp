@@ -122,16 +122,6 @@ TEST(YCbCrToRgb, EveryYCbCrTriple) {
 
 // ---- Checks -----------------------------------------------------------------------------------
 
-colortest::Op opOf(const Entry& e) {
-  return [&e](const colortest::Args& a) {
-    if (e.planar)
-      e.planar(a.planes[0], a.planes[1], a.planes[2], a.w, a.h, a.strides[0], a.strides[1], a.strides[2], a.planes[3],
-               a.strides[3]);
-    else
-      e.pseudo(a.planes[0], a.planes[1], a.w, a.h, a.strides[0], a.strides[1], a.planes[2], a.strides[2]);
-  };
-}
-
 // Width 5: half-width planar chroma takes 3 and rejects 2, pseudo-planar takes 6 (w + 1) and
 // rejects 5; a width of 1 is rejected at 4:2:2 and 4:2:0.
 TEST(YCbCrToRgb, RejectionsWriteOneErrorLineAndNothingElse) {
@@ -156,7 +146,7 @@ TEST(YCbCrToRgb, RejectionsWriteOneErrorLineAndNothingElse) {
       extra.push_back(good);
       extra.back().w = 1;
     }
-    colortest::expectRejections(e.name, opOf(e), good, mins, {&c.dst.plane}, extra);
+    colortest::expectRejections(e.name, colortest::opOf(e), good, mins, {&c.dst.plane}, extra);
   }
 }
 
@@ -172,10 +162,7 @@ TEST(YCbCrToRgb, StrideMinimaDoNotWrap) {
 
 TEST(YCbCrToRgb, ColourAlignmentRule) {
   hbxtest::buildAllLevels();
-  for (const Entry& e : kFromYcc) {
-    SCOPED_TRACE(e.name);
-    colortest::expectAlignmentRule(e.slot, opOf(e), e.planar ? 4 : 3, e.planar ? 4 : 3);
-  }
+  colortest::expectAlignmentRules(kFromYcc);
 }
 
 }  // namespace
