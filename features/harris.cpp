@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "features/corners_impl.h"
+#include "runtime/float_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -42,21 +43,6 @@ void SobelProducts(const uint8_t* a, const uint8_t* m, const uint8_t* b, int32_t
     hn::StoreU(hn::Mul(gy, gy), d, yy + i);
     hn::StoreU(hn::Mul(gx, gy), d, xy + i);
   });
-}
-
-// sqrt of float lanes, correctly rounded on every target (32-bit ARM's vector square root is a
-// refined estimate).
-template <class D>
-HWY_INLINE hn::Vec<D> SqrtExact(D d, hn::Vec<D> v) {
-#if HWY_ARCH_ARM_V7
-  HWY_ALIGN float x[HWY_MAX_BYTES / sizeof(float)];
-  hn::Store(v, d, x);
-  for (size_t i = 0; i < hn::Lanes(d); ++i) x[i] = std::sqrt(x[i]);
-  return hn::Load(d, x);
-#else
-  (void)d;
-  return hn::Sqrt(v);
-#endif
 }
 
 // The response of n pixels from `block` rows of products; the row pointers point at the left

@@ -46,6 +46,8 @@ inline void pixelAt(int32_t gx, int32_t gy, uint32_t minMagnitude, float* ux, fl
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
+#include "runtime/float_lanes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
@@ -78,11 +80,11 @@ void GradientRow(const uint8_t* row, size_t stride, uint32_t x0, uint32_t x1, ui
                    hn::Add(hn::Add(at(up + x - 1), hn::Mul(two, at(up + x))), at(up + x + 1)));
     }
     const auto fx = hn::ConvertTo(df, gx), fy = hn::ConvertTo(df, gy);
-    const auto len = hn::Sqrt(hn::Add(hn::Mul(fx, fx), hn::Mul(fy, fy)));
+    const auto len = SqrtExact(df, hn::Add(hn::Mul(fx, fx), hn::Mul(fy, fy)));
     const auto has = hn::Gt(len, hn::Zero(df));
     const auto safe = hn::IfThenElse(has, len, hn::Set(df, 1.0f));
-    hn::StoreU(hn::IfThenElseZero(has, hn::Div(fx, safe)), df, ux + x);
-    hn::StoreU(hn::IfThenElseZero(has, hn::Div(fy, safe)), df, uy + x);
+    hn::StoreU(hn::IfThenElseZero(has, DivExact(fx, safe)), df, ux + x);
+    hn::StoreU(hn::IfThenElseZero(has, DivExact(fy, safe)), df, uy + x);
     const auto mag = hn::Add(hn::Abs(gx), hn::Abs(gy));
     hn::StoreU(mag, di, value + x);
     const auto st = hn::IfThenElseZero(hn::Gt(mag, minMag), two);

@@ -36,6 +36,21 @@ HWY_INLINE V DivExact(V a, V b) {
 #endif
 }
 
+// sqrt of float lanes, correctly rounded (32-bit ARM's vector square root is a refined
+// estimate).
+template <class D>
+HWY_INLINE hn::Vec<D> SqrtExact(D d, hn::Vec<D> v) {
+#if HWY_ARCH_ARM_V7
+  HWY_ALIGN float x[HWY_MAX_BYTES / sizeof(float)];
+  hn::Store(v, d, x);
+  for (size_t i = 0; i < hn::Lanes(d); ++i) x[i] = std::sqrt(x[i]);  // VFP's root is exact
+  return hn::Load(d, x);
+#else
+  (void)d;
+  return hn::Sqrt(v);
+#endif
+}
+
 #if HWY_ARCH_ARM_V7
 namespace detail {
 // The magnitude bits of float lanes, as signed integers (compared as integers: NEON's float
