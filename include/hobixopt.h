@@ -216,5 +216,6 @@ HBX_API float hbxAtan2(float y, float x);
 #include "hobixopt/segmentation.h"
 #include "hobixopt/geometry.h"
 #include "hobixopt/corners.h"
+#include "hobixopt/matching.h"
 
 #endif /* HOBIXOPT_H */

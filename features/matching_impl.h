@@ -1,0 +1,38 @@
+// Declarations shared by the matching and search files: every implementation of their slots.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "hobixopt.h"
+
+namespace hbx::matching {
+
+// The exact integer dot product of two 36-element descriptors.
+inline int32_t dot36(const int8_t* a, const int8_t* b) {
+  int32_t s = 0;
+  for (int k = 0; k < 36; ++k) s += int32_t{a[k]} * int32_t{b[k]};
+  return s;
+}
+
+// The similarity every search of this family ranks by.
+inline float cosine(int32_t dot, float invA, float invB) { return static_cast<float>(dot) * invA * invB; }
+
+}  // namespace hbx::matching
+
+extern "C" {
+int32_t hbxKDTreeCreate36s8f32C(const int8_t* descriptors, const float* invLengths, int32_t count, hbxKDTree** tree);
+int32_t hbxKDTreeDestroy36s8f32C(hbxKDTree* tree);
+int32_t hbxKDTreeQuery36s8f32C(const hbxKDTree* tree, const int8_t* query, float invLength, int32_t k,
+                               float maxDistance, int32_t budget, int32_t indexBase, int32_t* indices,
+                               float* distances, uint32_t* found);
+int32_t hbxKMeansTreeSearch36x10s8C(const int8_t* nodes, const int32_t* children, const int8_t* query,
+                                    uint32_t* path, int32_t nodeCount, int32_t* score);
+int32_t hbxLinearSearchPrepare8x36s8C(const int8_t* descriptors, uint32_t count, const float* invLengths,
+                                      int8_t* prepared, float* preparedInv, uint32_t* groups, uint32_t capacity);
+void hbxLinearSearch8x36s8C(const int8_t* db, uint32_t groups, const float* dbInv, const int8_t* queries,
+                            const float* queryInv, uint32_t queryCount, int32_t* best, float* bestScore,
+                            float* secondScore, uint32_t dbCount, uint32_t useCandidates, uint32_t candidateCount,
+                            int32_t minScore, const uint16_t* candidates, int32_t* second, uint32_t* matches,
+                            uint32_t matchCapacity, uint32_t* matchCount);
+}

@@ -1,0 +1,93 @@
+/* Matching and search over 36-element descriptors (36 signed bytes with a float inverse
+ * length 1 / sqrt(sum d^2), 0 for an all-zero descriptor). Included by hobixopt.h.
+ *
+ * The similarity of two descriptors a and b is their cosine, computed in single precision as
+ * (float)dot(a, b) * invA * invB (dot the exact integer sum). Every level gives identical
+ * results. Rejected calls touch no output. */
+#ifndef HOBIXOPT_MATCHING_H
+#define HOBIXOPT_MATCHING_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- k-d tree --------------------------------------------------------------------------
+ *
+ * The tree holds its own copy of the descriptors scaled to unit length (v = d x invLength), so
+ * the caller's buffers may be released after create. Distances are squared Euclidean distances
+ * between such vectors (2 - 2 x cosine for two non-zero descriptors).
+ *
+ * Create: `count` descriptors (36 x count bytes) and inverse lengths; 0 descriptors make a valid
+ * empty tree. Returns 0 and stores the tree through `tree`; -1 when rejected (null pointer,
+ * count < 0; *tree untouched) or when memory cannot be had (*tree set to null).
+ * Destroy: releases a tree made by create; 0, or -1 for a null tree.
+ *
+ * Query: the k nearest descriptors of `query` (invLength its inverse length), nearest first
+ * (equal distances: lower index first), at most `k` of them, each within `maxDistance` (0: no
+ * limit). `budget` bounds the leaves of at most 8 descriptors that are examined (0: exhaustive,
+ * the exact answer of a brute-force search). indices[i] is the descriptor's position in the
+ * create call plus `indexBase`, distances[i] its squared distance; indices and distances hold k
+ * entries. Returns the number found (also stored in *found); -1 when rejected or when working
+ * memory cannot be had (outputs untouched). Rejected: null tree or query; at levels other than
+ * the DSP level, a tree whose fifth 32-bit word is 0; invLength or maxDistance below 0 or NaN;
+ * k or budget below 0; a null output.
+ * A tree is opaque: query and destroy it at the level that created it, and pass only what create
+ * returned (any other non-null pointer is read as a tree). */
+typedef struct hbxKDTree hbxKDTree;
+HBX_API int32_t hbxKDTreeCreate36s8f32(const int8_t* descriptors, const float* invLengths, int32_t count,
+                                       hbxKDTree** tree);
+HBX_API int32_t hbxKDTreeDestroy36s8f32(hbxKDTree* tree);
+HBX_API int32_t hbxKDTreeQuery36s8f32(const hbxKDTree* tree, const int8_t* query, float invLength, int32_t k,
+                                      float maxDistance, int32_t budget, int32_t indexBase, int32_t* indices,
+                                      float* distances, uint32_t* found);
+
+/* ---- k-means tree ----------------------------------------------------------------------
+ *
+ * A tree of nodeCount nodes of ten 36-byte centres each (node n at nodes + 360 n). From node 0
+ * the search takes, at each node, the centre with the largest integer dot product with the
+ * query (ties: the lower centre), records n x 10 + centre in path and its dot product in *score,
+ * then moves to node children[n x 10 + centre]; it stops at a child that is not above the
+ * current node or not below nodeCount (so a leaf centre holds 0 or -1, and no path visits more
+ * than nodeCount nodes). path holds nodeCount entries. Returns the number of nodes visited
+ * (>= 1; the leaf centre is path[result - 1]); 0 when rejected (a null address) or when
+ * nodeCount < 1, with no output written. */
+HBX_API int32_t hbxKMeansTreeSearch36x10s8(const int8_t* nodes, const int32_t* children, const int8_t* query,
+                                           uint32_t* path, int32_t nodeCount, int32_t* score);
+
+/* ---- Linear search ---------------------------------------------------------------------
+ *
+ * Prepare regroups `count` descriptors by eight: group g holds descriptors 8g .. 8g+7 element
+ * by element (prepared[288 g + 8 k + j] = element k of descriptor 8g + j) and their inverse
+ * lengths in preparedInv[8 g + j]; the last group is completed with zero descriptors of inverse
+ * length 0. It writes ceil(count / 8) groups, stores that number in *groups and returns it;
+ * -1 when rejected (null pointer) or when it exceeds `capacity` (groups that prepared, 288
+ * bytes each, and preparedInv, 8 floats each, can hold), with nothing written. */
+HBX_API int32_t hbxLinearSearchPrepare8x36s8(const int8_t* descriptors, uint32_t count, const float* invLengths,
+                                             int8_t* prepared, float* preparedInv, uint32_t* groups,
+                                             uint32_t capacity);
+
+/* Search: for each of the queryCount queries (36 bytes each, inverse lengths queryInv), the most
+ * and second most similar of the prepared descriptors (groups groups, the first dbCount of them
+ * real; padding is never reported). Equal similarities: the lower index ranks first. With
+ * useCandidates not 0 only the candidateCount indices in candidates (16-bit; out-of-range ones
+ * skipped) are compared; candidateCount not 0 requires useCandidates not 0. Per query q:
+ * best[q], bestScore[q], second[q], secondScore[q] (index -1 and score -2 when there is none).
+ * Query q is a match when best[q] >= 0 and bestScore[q] x 65536 >= minScore; the matching
+ * queries are listed in matches (at most matchCapacity, in query order) and *matchCount gets how
+ * many were listed. Rejected (error line, nothing written): a null pointer among db, dbInv,
+ * queries, queryInv, best, bestScore, secondScore, candidates, second, matches or matchCount;
+ * useCandidates 0 with candidateCount not 0. Any alignment of dbInv and best is accepted. */
+HBX_API void hbxLinearSearch8x36s8(const int8_t* db, uint32_t groups, const float* dbInv, const int8_t* queries,
+                                   const float* queryInv, uint32_t queryCount, int32_t* best, float* bestScore,
+                                   float* secondScore, uint32_t dbCount, uint32_t useCandidates,
+                                   uint32_t candidateCount, int32_t minScore, const uint16_t* candidates,
+                                   int32_t* second, uint32_t* matches, uint32_t matchCapacity, uint32_t* matchCount);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* HOBIXOPT_MATCHING_H */
