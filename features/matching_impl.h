@@ -21,6 +21,19 @@ inline float cosine(int32_t dot, float invA, float invB) { return static_cast<fl
 }  // namespace hbx::matching
 
 extern "C" {
+#define HBX_NCC_PARAMS                                                                                   \
+  (const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h, uint32_t x, uint32_t y, uint32_t radius, \
+   uint32_t minVariance, uint32_t* bestX, uint32_t* bestY, float* bestScore, uint32_t flag, float* scores,    \
+   uint32_t* count)
+int32_t hbxNCCPatchOnCircle8x8u8C HBX_NCC_PARAMS;
+int32_t hbxNCCPatchOnCircle8x8u8V HBX_NCC_PARAMS;
+int32_t hbxNCCPatchOnSquare8x8u8C HBX_NCC_PARAMS;
+int32_t hbxNCCPatchOnSquare8x8u8V HBX_NCC_PARAMS;
+hbxStatus hbxNCCPatchesOnRectu8C(const uint8_t* patches, const int32_t* rects, uint32_t count, const uint8_t* image,
+                                 uint32_t w, uint32_t h, uint32_t stride, uint32_t patchWidth, uint32_t patchHeight,
+                                 uint32_t stepX, uint32_t stepY, uint32_t patchStride, uint32_t minVariance,
+                                 uint32_t a14, uint32_t a15, uint32_t a16, uint32_t a17, uint32_t a18,
+                                 hbxNCCMatch* out);
 int32_t hbxKDTreeCreate36s8f32C(const int8_t* descriptors, const float* invLengths, int32_t count, hbxKDTree** tree);
 int32_t hbxKDTreeDestroy36s8f32C(hbxKDTree* tree);
 int32_t hbxKDTreeQuery36s8f32C(const hbxKDTree* tree, const int8_t* query, float invLength, int32_t k,

@@ -86,6 +86,61 @@ HBX_API void hbxLinearSearch8x36s8(const int8_t* db, uint32_t groups, const floa
                                    uint32_t candidateCount, int32_t minScore, const uint16_t* candidates,
                                    int32_t* second, uint32_t* matches, uint32_t matchCapacity, uint32_t* matchCount);
 
+/* ---- Patch correlation -----------------------------------------------------------------
+ *
+ * The normalised cross-correlation (correlation coefficient) of a patch P with an image window
+ * I of n pixels: (n sum PI - sum P sum I) / sqrt((n sum P^2 - (sum P)^2) (n sum I^2 - (sum I)^2)),
+ * from exact integer sums, the quotient in double rounded once to float; 0 where either side is
+ * flat. Equal at every level.
+ *
+ * 8x8 forms: patch is 64 bytes, packed; src is a packed w x h image (rows w bytes apart). The
+ * candidates are the windows whose top-left pixel is (x + dx, y + dy) with dx^2 + dy^2 <= r^2
+ * (Circle) or |dx|, |dy| <= r (Square), and whose 8x8 pixels all lie inside the image; the _v2
+ * forms also skip windows with 64 sum I^2 - (sum I)^2 below minVariance (the first revisions use
+ * 0). The best candidate (highest score; equal scores: the first in row order, top to bottom,
+ * left to right) goes to *bestX, *bestY (its top-left pixel) and *bestScore. With flag not 0,
+ * scores gets (2r + 1)^2 floats, the score of (x + dx, y + dy) at (dy + r)(2r + 1) + dx + r and -2
+ * where no candidate was compared, and *count the number compared. Returns that number; when it
+ * is 0 (no window fits in the image), *bestX, *bestY = x, y and *bestScore = -2. Returns -1
+ * when rejected (null patch, src or first three outputs; w, h or radius 0; flag not 0 with a
+ * null scores or count), with nothing written. The search window is not checked against the
+ * image: only windows inside it are compared. */
+HBX_API int32_t hbxNCCPatchOnCircle8x8u8(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h, uint32_t x,
+                                         uint32_t y, uint32_t radius, uint32_t* bestX, uint32_t* bestY,
+                                         float* bestScore, uint32_t flag, float* scores, uint32_t* count);
+HBX_API int32_t hbxNCCPatchOnSquare8x8u8(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h, uint32_t x,
+                                         uint32_t y, uint32_t radius, uint32_t* bestX, uint32_t* bestY,
+                                         float* bestScore, uint32_t flag, float* scores, uint32_t* count);
+HBX_API int32_t hbxNCCPatchOnCircle8x8u8_v2(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h,
+                                            uint32_t x, uint32_t y, uint32_t radius, uint32_t minVariance,
+                                            uint32_t* bestX, uint32_t* bestY, float* bestScore, uint32_t flag,
+                                            float* scores, uint32_t* count);
+HBX_API int32_t hbxNCCPatchOnSquare8x8u8_v2(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h,
+                                            uint32_t x, uint32_t y, uint32_t radius, uint32_t minVariance,
+                                            uint32_t* bestX, uint32_t* bestY, float* bestScore, uint32_t flag,
+                                            float* scores, uint32_t* count);
+
+/* Patches over rectangles: patch i (patchWidth x patchHeight, rows max(patchStride,
+ * patchWidth) bytes apart, block i at patches + i x patchHeight x that) is compared with the
+ * windows of the image (w x h, rows stride bytes apart, 0: w) whose top-left pixel lies in
+ * rectangle i (rects[4i .. 4i+3] = x, y, width, height; every stepX-th column and stepY-th
+ * row from its corner) with the whole window inside the image, skipping windows with
+ * n sum I^2 - (sum I)^2 below minVariance. out[i] gets the best window (equal scores: the first
+ * in row order), its score and the number compared (none: the rectangle's corner, score -2,
+ * 0). The five arguments after minVariance are ignored. Returns HBX_OK, or HBX_BAD_ARGUMENT for
+ * a null pointer, count, w, h, patchWidth, patchHeight, stepX or stepY 0, or stride < w
+ * (nothing written). It takes no working memory of its own. */
+typedef struct hbxNCCMatch {
+  int32_t x, y;
+  float score;
+  uint32_t positions;
+} hbxNCCMatch;
+HBX_API hbxStatus hbxNCCPatchesOnRectu8(const uint8_t* patches, const int32_t* rects, uint32_t count,
+                                        const uint8_t* image, uint32_t w, uint32_t h, uint32_t stride,
+                                        uint32_t patchWidth, uint32_t patchHeight, uint32_t stepX, uint32_t stepY,
+                                        uint32_t patchStride, uint32_t minVariance, uint32_t a14, uint32_t a15,
+                                        uint32_t a16, uint32_t a17, uint32_t a18, hbxNCCMatch* out);
+
 #ifdef __cplusplus
 }
 #endif
