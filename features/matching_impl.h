@@ -21,6 +21,23 @@ inline float cosine(int32_t dot, float invA, float invB) { return static_cast<fl
 }  // namespace hbx::matching
 
 extern "C" {
+#define HBX_CLUSTER_F_PARAMS                                                                               \
+  (const float* data, uint32_t stride, uint32_t dims, uint32_t n, const float* init, uint32_t iterations,       \
+   uint32_t k, float* centres, uint32_t centreStride, int32_t* labels, uint32_t* sizes, float* compactness,     \
+   float* distances)
+int32_t hbxClusterEuclideanf32C HBX_CLUSTER_F_PARAMS;
+int32_t hbxClusterEuclideanf32V HBX_CLUSTER_F_PARAMS;
+int32_t hbxClusterEuclideanNormedf32C HBX_CLUSTER_F_PARAMS;
+int32_t hbxClusterEuclideanNormedf32V HBX_CLUSTER_F_PARAMS;
+int32_t hbxClusterEuclideanNormed36f32C(const float* data, uint32_t stride, uint32_t n, const float* init,
+                                        uint32_t iterations, uint32_t k, float* centres, uint32_t centreStride,
+                                        int32_t* labels, uint32_t* sizes, float* compactness, float* distances);
+#define HBX_CLUSTER_U8_PARAMS                                                                                  \
+  (const uint8_t* data, uint32_t iterations, uint32_t dims, uint32_t stride, uint32_t n, uint32_t k,            \
+   uint8_t* centres, uint32_t centreStride, int32_t* labels, uint32_t* sizes, uint64_t* compactness,           \
+   uint32_t* distances)
+int32_t hbxClusterEuclideanu8C HBX_CLUSTER_U8_PARAMS;
+int32_t hbxClusterEuclideanu8V HBX_CLUSTER_U8_PARAMS;
 #define HBX_NCC_PARAMS                                                                                   \
   (const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h, uint32_t x, uint32_t y, uint32_t radius, \
    uint32_t minVariance, uint32_t* bestX, uint32_t* bestY, float* bestScore, uint32_t flag, float* scores,    \

@@ -86,6 +86,40 @@ HBX_API void hbxLinearSearch8x36s8(const int8_t* db, uint32_t groups, const floa
                                    uint32_t candidateCount, int32_t minScore, const uint16_t* candidates,
                                    int32_t* second, uint32_t* matches, uint32_t matchCapacity, uint32_t* matchCount);
 
+/* ---- Euclidean clustering --------------------------------------------------------------
+ *
+ * Lloyd iterations: every vector goes to its nearest centre under squared L2 (equal distances:
+ * the lower centre), then every centre becomes the mean of its members (a centre without
+ * members keeps its place); the iterations stop when no label changes or after `iterations`.
+ * Vectors are rows of `dims` elements `stride` bytes apart (stride rounded down to the element
+ * size; 0: packed), n of them; centres likewise, k rows `centreStride` bytes apart, for the
+ * initial centres and the result alike (they may be the same buffer). Outputs: labels[n] (the
+ * centre of each vector), sizes[k] (members per centre), distances[n] (squared distance of each
+ * vector to its centre in the last assignment) and *compactness (their sum). Returns the number
+ * of centre updates made; -1 when rejected (a null pointer; dims, iterations or k below 1) or
+ * when working memory cannot be had, with nothing written.
+ *
+ * Float forms: distances are summed over the dimensions in order, in single precision;
+ * results are equal at every level. The Normed forms scale every vector and every centre
+ * (initial and updated) to unit length (a zero vector stays zero) and work on those; the 36
+ * form has dims = 36.
+ * 8-bit form: exact integer distances; the centres start at the vectors i x n / k (i < k) and
+ * are the members' means rounded to nearest; iterations 0 only assigns. */
+HBX_API int32_t hbxClusterEuclideanf32(const float* data, uint32_t stride, int32_t dims, uint32_t n, const float* init,
+                                       int32_t iterations, int32_t k, float* centres, uint32_t centreStride,
+                                       int32_t* labels, uint32_t* sizes, float* compactness, float* distances);
+HBX_API int32_t hbxClusterEuclideanNormedf32(const float* data, uint32_t stride, int32_t dims, uint32_t n,
+                                             const float* init, int32_t iterations, int32_t k, float* centres,
+                                             uint32_t centreStride, int32_t* labels, uint32_t* sizes,
+                                             float* compactness, float* distances);
+HBX_API int32_t hbxClusterEuclideanNormed36f32(const float* data, uint32_t stride, uint32_t n, const float* init,
+                                               int32_t iterations, int32_t k, float* centres, uint32_t centreStride,
+                                               int32_t* labels, uint32_t* sizes, float* compactness,
+                                               float* distances);
+HBX_API int32_t hbxClusterEuclideanu8(const uint8_t* data, uint32_t iterations, int32_t dims, uint32_t stride,
+                                      int32_t n, int32_t k, uint8_t* centres, uint32_t centreStride, int32_t* labels,
+                                      uint32_t* sizes, uint64_t* compactness, uint32_t* distances);
+
 /* ---- Patch correlation -----------------------------------------------------------------
  *
  * The normalised cross-correlation (correlation coefficient) of a patch P with an image window
