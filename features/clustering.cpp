@@ -16,32 +16,25 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Squared distances of x to `lanes` centres stored dimension by dimension (ct[j * lanes + c]),
 // one centre per lane, summed over the dimensions in order: the reference's order exactly.
-void DistancesF(const float* x, const float* ct, uint32_t dims, uint32_t lanes, float* out) {
-  const hn::ScalableTag<float> d;
+// 8-bit vectors use 32-bit centres and wrapping 32-bit sums.
+template <class T, class X>
+void Distances(const X* x, const T* ct, uint32_t dims, uint32_t lanes, T* out) {
+  const hn::ScalableTag<T> d;
   const size_t N = hn::Lanes(d);
   for (size_t c = 0; c < lanes; c += N) {
     auto acc = hn::Zero(d);
     for (uint32_t j = 0; j < dims; ++j) {
-      const auto e = hn::Sub(hn::Load(d, ct + size_t(j) * lanes + c), hn::Set(d, x[j]));
+      const auto e = hn::Sub(hn::Load(d, ct + size_t(j) * lanes + c), hn::Set(d, static_cast<T>(x[j])));
       acc = hn::Add(acc, hn::Mul(e, e));
     }
     hn::Store(acc, d, out + c);
   }
 }
-
-// The same for 8-bit vectors and centres (centres widened to 32 bits), in wrapping 32-bit sums.
-void DistancesU8(const uint8_t* x, const int32_t* ct, uint32_t dims, uint32_t lanes, uint32_t* out) {
-  const hn::ScalableTag<int32_t> d;
-  const hn::RebindToUnsigned<decltype(d)> du;
-  const size_t N = hn::Lanes(d);
-  for (size_t c = 0; c < lanes; c += N) {
-    auto acc = hn::Zero(d);
-    for (uint32_t j = 0; j < dims; ++j) {
-      const auto e = hn::Sub(hn::Load(d, ct + size_t(j) * lanes + c), hn::Set(d, x[j]));
-      acc = hn::Add(acc, hn::Mul(e, e));
-    }
-    hn::Store(hn::BitCast(du, acc), du, out + c);
-  }
+void DistancesF(const float* x, const float* ct, uint32_t dims, uint32_t lanes, float* out) {
+  Distances(x, ct, dims, lanes, out);
+}
+void DistancesU8(const uint8_t* x, const int32_t* ct, uint32_t dims, uint32_t lanes, int32_t* out) {
+  Distances(x, ct, dims, lanes, out);
 }
 
 void AccumulateF(const float* x, float* sum, uint32_t dims) {
@@ -212,7 +205,7 @@ int32_t clusterU8(const uint8_t* data, uint32_t iterations, uint32_t dims, uint3
   hbx::corners::Transient work(size_t{dims} * lanes * 4 + size_t{lanes} * 8 + size_t{k} * dims * 8 + 64);
   if (!work) return -1;
   int32_t* ct = reinterpret_cast<int32_t*>((reinterpret_cast<uintptr_t>(work.as<char>()) + 63) & ~uintptr_t{63});
-  uint32_t* d32 = reinterpret_cast<uint32_t*>(ct + size_t{dims} * lanes);
+  int32_t* d32 = ct + size_t{dims} * lanes;
   uint64_t* sums = reinterpret_cast<uint64_t*>(d32 + lanes + (lanes & 1));
   uint64_t* d = sums;  // the reference distances, k of them, before the sums are needed
   for (uint32_t i = 0; i < k; ++i) {
@@ -228,9 +221,9 @@ int32_t clusterU8(const uint8_t* data, uint32_t iterations, uint32_t dims, uint3
       uint64_t bd = 0;
       if (vector) {
         HWY_DYNAMIC_DISPATCH(hbx::DistancesU8)(xv, ct, dims, lanes, d32);
-        bd = d32[0];
+        bd = uint32_t(d32[0]);
         for (uint32_t i = 1; i < k; ++i)
-          if (d32[i] < bd) bd = d32[i], best = i;
+          if (uint32_t(d32[i]) < bd) bd = uint32_t(d32[i]), best = i;
       } else {
         for (uint32_t i = 0; i < k; ++i) {
           uint64_t s = 0;

@@ -1,10 +1,50 @@
 // The k-means tree descent and the linear search over descriptors grouped by eight, with its
 // preparation.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "features/descriptor_search.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace hbx {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Dot products of four queries (36 bytes apart) with the eight descriptors of one prepared
+// group: out[8 q + j]. Exact integer sums, the same on every target.
+void GroupDots4(const int8_t* group, const int8_t* q, int32_t* out) {
+  const hn::CappedTag<int32_t, 8> d;
+  const hn::Rebind<int8_t, decltype(d)> d8;
+  const size_t N = hn::Lanes(d);
+  for (size_t j = 0; j < 8; j += N) {
+    auto a0 = hn::Zero(d), a1 = a0, a2 = a0, a3 = a0;
+    for (int k = 0; k < 36; ++k) {
+      const auto v = hn::PromoteTo(d, hn::LoadU(d8, group + 8 * k + j));
+      a0 = hn::Add(a0, hn::Mul(v, hn::Set(d, q[k])));
+      a1 = hn::Add(a1, hn::Mul(v, hn::Set(d, q[36 + k])));
+      a2 = hn::Add(a2, hn::Mul(v, hn::Set(d, q[72 + k])));
+      a3 = hn::Add(a3, hn::Mul(v, hn::Set(d, q[108 + k])));
+    }
+    hn::StoreU(a0, d, out + j), hn::StoreU(a1, d, out + 8 + j);
+    hn::StoreU(a2, d, out + 16 + j), hn::StoreU(a3, d, out + 24 + j);
+  }
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace hbx
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 #include <algorithm>
 #include <cstring>
 
 #include "features/matching_impl.h"
+#include "runtime/dispatch.h"
 #include "runtime/entry.h"
+
+namespace hbx {
+HWY_EXPORT(GroupDots4);
+}
 
 namespace {
 using hbx::matching::cosine;
@@ -24,13 +64,6 @@ struct TopTwo {
     }
   }
 };
-
-// Dot products of a query with the eight descriptors of one prepared group.
-void groupDots(const int8_t* group, const int8_t* q, int32_t out[8]) {
-  for (int j = 0; j < 8; ++j) out[j] = 0;
-  for (int k = 0; k < 36; ++k)
-    for (int j = 0; j < 8; ++j) out[j] += int32_t{q[k]} * int32_t{group[8 * k + j]};
-}
 
 }  // namespace
 
@@ -87,32 +120,48 @@ void hbxLinearSearch8x36s8C(const int8_t* db, uint32_t groups, const float* dbIn
     std::memcpy(&v, p + i, sizeof v);  // any alignment
     return v;
   };
+  auto store = [](auto* p, size_t i, auto v) { std::memcpy(p + i, &v, sizeof v); };
   uint32_t listed = 0;
-  for (uint32_t q = 0; q < queryCount; ++q) {
-    const int8_t* query = queries + size_t(q) * 36;
-    const float qi = loadF(queryInv, q);
-    TopTwo top;
+  // Queries four at a time (the last block repeats its final query); the dot products of a
+  // block with a group come from one pass over the group.
+  for (uint32_t q0 = 0; q0 < queryCount; q0 += 4) {
+    const uint32_t nq = std::min<uint32_t>(4, queryCount - q0);
+    TopTwo top[4];
+    float qi[4];
+    int8_t block[4 * 36];
+    for (uint32_t b = 0; b < 4; ++b) {
+      const uint32_t q = q0 + std::min(b, nq - 1);
+      std::memcpy(block + 36 * b, queries + size_t(q) * 36, 36);
+      qi[b] = loadF(queryInv, q);
+    }
     if (useCandidates) {
-      for (uint32_t c = 0; c < candidateCount; ++c) {
-        const uint32_t i = candidates[c];
-        if (i >= limit) continue;
-        const int8_t* group = db + size_t(i / 8) * 288;
-        int32_t d = 0;
-        for (int k = 0; k < 36; ++k) d += int32_t{query[k]} * int32_t{group[8 * k + i % 8]};
-        top.offer(cosine(d, qi, loadF(dbInv, i)), static_cast<int32_t>(i));
-      }
+      for (uint32_t b = 0; b < nq; ++b)
+        for (uint32_t c = 0; c < candidateCount; ++c) {
+          const uint32_t i = candidates[c];
+          if (i >= limit) continue;
+          const int8_t* group = db + size_t(i / 8) * 288;
+          int32_t d = 0;
+          for (int k = 0; k < 36; ++k) d += int32_t{block[36 * b + k]} * int32_t{group[8 * k + i % 8]};
+          top[b].offer(cosine(d, qi[b], loadF(dbInv, i)), static_cast<int32_t>(i));
+        }
     } else {
-      int32_t dots[8];
+      int32_t dots[32];
       for (uint64_t g = 0; g * 8 < limit; ++g) {
-        groupDots(db + g * 288, query, dots);
-        for (int j = 0; j < 8 && g * 8 + j < limit; ++j)
-          top.offer(cosine(dots[j], qi, loadF(dbInv, g * 8 + j)), static_cast<int32_t>(g * 8 + j));
+        HWY_DYNAMIC_DISPATCH(hbx::GroupDots4)(db + g * 288, block, dots);
+        for (int j = 0; j < 8 && g * 8 + j < limit; ++j) {
+          const float inv = loadF(dbInv, g * 8 + j);
+          for (uint32_t b = 0; b < nq; ++b)
+            top[b].offer(cosine(dots[8 * b + j], qi[b], inv), static_cast<int32_t>(g * 8 + j));
+        }
       }
     }
-    auto store = [](auto* p, size_t i, auto v) { std::memcpy(p + i, &v, sizeof v); };
-    store(best, q, top.i1), store(bestScore, q, top.s1), store(second, q, top.i2), store(secondScore, q, top.s2);
-    if (top.i1 >= 0 && static_cast<double>(top.s1) * 65536.0 >= minScore && listed < matchCapacity)
-      matches[listed++] = q;
+    for (uint32_t b = 0; b < nq; ++b) {
+      const uint32_t q = q0 + b;
+      const TopTwo& t = top[b];
+      store(best, q, t.i1), store(bestScore, q, t.s1), store(second, q, t.i2), store(secondScore, q, t.s2);
+      if (t.i1 >= 0 && static_cast<double>(t.s1) * 65536.0 >= minScore && listed < matchCapacity)
+        matches[listed++] = q;
+    }
   }
   *matchCount = listed;
 }
@@ -161,3 +210,5 @@ HBX_API void hbxLinearSearch8x36s8(const int8_t* db, uint32_t groups, const floa
                                            secondScore, dbCount, useCandidates, candidateCount, minScore,
                                            candidates, second, matches, matchCapacity, matchCount);
 }
+
+#endif  // HWY_ONCE
