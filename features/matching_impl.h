@@ -15,6 +15,16 @@ inline int32_t dot36(const int8_t* a, const int8_t* b) {
   return s;
 }
 
+// The correlation coefficient of an n-pixel patch and window from exact sums: with
+// vp = n spp - sp^2, vi = n sii - si^2 and cov = n spi - sp si (each fits in 32 bits for 8x8
+// windows), (float)cov / sqrt((float)vp * (float)vi), each operation rounded to float; 0 where
+// either side is flat.
+inline float coefficient(int64_t sp, int64_t spp, int64_t si, int64_t sii, int64_t spi, int64_t n) {
+  const int64_t vp = n * spp - sp * sp, vi = n * sii - si * si, cov = n * spi - sp * si;
+  if (vp == 0 || vi == 0) return 0.0f;
+  return static_cast<float>(cov) / __builtin_sqrtf(static_cast<float>(vp) * static_cast<float>(vi));
+}
+
 // The similarity every search of this family ranks by.
 inline float cosine(int32_t dot, float invA, float invB) { return static_cast<float>(dot) * invA * invB; }
 

@@ -12,36 +12,67 @@ namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Window sums of n consecutive 8x8 windows whose top-left pixels start at `img` (rows `stride`
-// apart): sum I, sum I^2 and sum P I, one lane per window. Reads only the bytes those windows
-// cover: a block that would run past them works on a zero-padded copy.
-void WindowSums(const uint8_t* patch, const uint8_t* img, size_t stride, uint32_t n, int32_t* si, int32_t* sii,
-                int32_t* spi) {
+// Scores of n <= 64 consecutive 8x8 windows whose top-left pixels start at `img` (rows
+// `stride` apart, `room` bytes of each readable): vi[j] = 64 sum I^2 - (sum I)^2 and score[j],
+// the coefficient with the patch (sums sp, spp). A block that would read past the room works on
+// a zero-padded copy. Equal to the scalar evaluation of every window.
+void WindowScores(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* img, size_t stride, size_t room,
+                  uint32_t n, int32_t* vi, float* score) {
   const hn::ScalableTag<int32_t> d;
   const hn::Rebind<uint8_t, decltype(d)> d8;
   const size_t N = hn::Lanes(d);
+  // Column sums of I and I^2 over the eight rows, zero past the last column.
+  constexpr size_t kCols = 64 + 7 + HWY_MAX_BYTES / 4;
+  HWY_ALIGN int32_t cs[kCols], cq[kCols];
+  const uint32_t span = n + 7;
+  uint32_t c = 0;
+  for (; c + N <= room && c < span; c += static_cast<uint32_t>(N)) {
+    auto s = hn::Zero(d), q = s;
+    for (int r = 0; r < 8; ++r) {
+      const auto v = hn::PromoteTo(d, hn::LoadU(d8, img + r * stride + c));
+      s = hn::Add(s, v), q = hn::Add(q, hn::Mul(v, v));
+    }
+    hn::StoreU(s, d, cs + c), hn::StoreU(q, d, cq + c);
+  }
+  for (; c < span && c < kCols; ++c) {
+    int32_t s = 0, q = 0;
+    for (int r = 0; r < 8; ++r) s += img[r * stride + c], q += img[r * stride + c] * img[r * stride + c];
+    cs[c] = s, cq[c] = q;
+  }
+  // Read by the last block's lanes past the windows (their results are dropped).
+  for (c = span; c < span + N && c < kCols; ++c) cs[c] = cq[c] = 0;
+  HWY_ALIGN int32_t spi[64 + HWY_MAX_BYTES / 4], si[64 + HWY_MAX_BYTES / 4];
   HWY_ALIGN uint8_t pad[8 * (HWY_MAX_BYTES / 4 + 8)];
   for (uint32_t x0 = 0; x0 < n; x0 += static_cast<uint32_t>(N)) {
     const uint8_t* base = img + x0;
     size_t step = stride;
-    if (x0 + N > n) {  // the windows end before the block does
-      const size_t span = n - x0 + 7, width = N + 7;
+    if (x0 + N + 7 > room) {  // the block would read past the room
+      const size_t have = n - x0 + 7, width = N + 7;
       for (int r = 0; r < 8; ++r)
-        for (size_t i = 0; i < width; ++i) pad[r * width + i] = i < span ? base[r * stride + i] : 0;
+        for (size_t i = 0; i < width; ++i) pad[r * width + i] = i < have ? base[r * stride + i] : 0;
       base = pad, step = width;
     }
-    auto ai = hn::Zero(d), aii = ai, api = ai;
+    auto a = hn::Zero(d), s = a, q = a;
+    for (int k = 0; k < 8; ++k) s = hn::Add(s, hn::LoadU(d, cs + x0 + k)), q = hn::Add(q, hn::LoadU(d, cq + x0 + k));
     for (int r = 0; r < 8; ++r)
-      for (int c = 0; c < 8; ++c) {
-        const auto v = hn::PromoteTo(d, hn::LoadU(d8, base + r * step + c));
-        ai = hn::Add(ai, v);
-        aii = hn::Add(aii, hn::Mul(v, v));
-        api = hn::Add(api, hn::Mul(v, hn::Set(d, patch[8 * r + c])));
-      }
-    HWY_ALIGN int32_t t[3][HWY_MAX_BYTES / 4];
-    hn::Store(ai, d, t[0]), hn::Store(aii, d, t[1]), hn::Store(api, d, t[2]);
-    for (size_t j = 0; j < N && x0 + j < n; ++j) si[x0 + j] = t[0][j], sii[x0 + j] = t[1][j], spi[x0 + j] = t[2][j];
+      for (int k = 0; k < 8; ++k)
+        a = hn::Add(a, hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, base + r * step + k)), hn::Set(d, patch[8 * r + k])));
+    hn::Store(a, d, spi + x0), hn::Store(s, d, si + x0);
+    hn::StoreU(hn::Sub(hn::Mul(hn::Set(d, 64), q), hn::Mul(s, s)), d, vi + x0);
   }
+#if !HWY_ARCH_ARM_V7  // 32-bit ARM's vector division and square root are estimates
+  const hn::Rebind<float, decltype(d)> df;
+  const auto vpf = hn::Set(df, static_cast<float>(64 * spp - sp * sp));
+  for (uint32_t j = 0; j < n; j += static_cast<uint32_t>(N)) {
+    const auto cov = hn::Sub(hn::Mul(hn::Set(d, 64), hn::Load(d, spi + j)), hn::Mul(hn::Set(d, sp), hn::Load(d, si + j)));
+    const auto v = hn::ConvertTo(df, hn::LoadU(d, vi + j));
+    const auto q = hn::Div(hn::ConvertTo(df, cov), hn::Sqrt(hn::Mul(vpf, v)));
+    const auto flat = hn::Or(hn::Eq(v, hn::Zero(df)), hn::Eq(vpf, hn::Zero(df)));
+    HWY_ALIGN float out[HWY_MAX_BYTES / 4];
+    hn::Store(hn::IfThenZeroElse(flat, q), df, out);
+    for (size_t i = 0; i < N && j + i < n; ++i) score[j + i] = out[i];
+  }
+#endif
 }
 
 }  // namespace HWY_NAMESPACE
@@ -56,13 +87,13 @@ HWY_AFTER_NAMESPACE();
 #include "runtime/entry.h"
 
 namespace hbx {
-HWY_EXPORT(WindowSums);
+HWY_EXPORT(WindowScores);
 }
 
 namespace {
 
-void windowSumsC(const uint8_t* patch, const uint8_t* img, size_t stride, uint32_t n, int32_t* si, int32_t* sii,
-                 int32_t* spi) {
+void windowScoresC(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* img, size_t stride, size_t,
+                   uint32_t n, int32_t* vi, float* score) {
   for (uint32_t j = 0; j < n; ++j) {
     int32_t a = 0, b = 0, c = 0;
     for (int r = 0; r < 8; ++r)
@@ -70,18 +101,13 @@ void windowSumsC(const uint8_t* patch, const uint8_t* img, size_t stride, uint32
         const int32_t v = img[r * stride + j + k];
         a += v, b += v * v, c += v * patch[8 * r + k];
       }
-    si[j] = a, sii[j] = b, spi[j] = c;
+    vi[j] = 64 * b - a * a;
+    score[j] = hbx::matching::coefficient(sp, spp, a, b, c, 64);
   }
 }
 
-using SumsFn = void (*)(const uint8_t*, const uint8_t*, size_t, uint32_t, int32_t*, int32_t*, int32_t*);
-
-// The correlation coefficient from exact sums; 0 where either side is flat.
-float coefficient(int64_t sp, int64_t spp, int64_t si, int64_t sii, int64_t spi, int64_t n) {
-  const int64_t vp = n * spp - sp * sp, vi = n * sii - si * si, cov = n * spi - sp * si;
-  if (vp == 0 || vi == 0) return 0.0f;
-  return static_cast<float>(static_cast<double>(cov) / std::sqrt(static_cast<double>(vp) * static_cast<double>(vi)));
-}
+using ScoresFn = void (*)(const uint8_t*, int32_t, int32_t, const uint8_t*, size_t, size_t, uint32_t, int32_t*,
+                          float*);
 
 struct Best {
   int64_t x = 0, y = 0;
@@ -92,8 +118,8 @@ struct Best {
 // The search of the 8x8 forms; returns the number of positions compared.
 int32_t search(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h, uint32_t x, uint32_t y,
                uint32_t radius, uint32_t minVariance, uint32_t* bestX, uint32_t* bestY, float* bestScore,
-               uint32_t flag, float* scores, uint32_t* count, bool circle, SumsFn sums) {
-  int64_t sp = 0, spp = 0;
+               uint32_t flag, float* scores, uint32_t* count, bool circle, ScoresFn windows) {
+  int32_t sp = 0, spp = 0;
   for (int i = 0; i < 64; ++i) sp += patch[i], spp += patch[i] * patch[i];
   const uint64_t r = radius, side = 2 * r + 1;
   if (flag)
@@ -102,7 +128,8 @@ int32_t search(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h,
   const int64_t rr = std::min<int64_t>(radius, std::min<int64_t>(int64_t{w} + h, INT32_MAX));
   Best best;
   best.x = x, best.y = y;
-  int32_t si[64], sii[64], spi[64];
+  int32_t vi[64];
+  float sc[64];
   const int64_t dyEnd = std::min<int64_t>(rr, int64_t{h} - 8 - y);
   for (int64_t dy = std::max<int64_t>(-rr, -int64_t{y}); dy <= dyEnd; ++dy) {
     const int64_t py = int64_t{y} + dy;
@@ -117,10 +144,11 @@ int32_t search(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h,
     for (int64_t dx0 = lo; dx0 <= hi; dx0 += 64) {
       const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(64, hi - dx0 + 1));
       const int64_t px = int64_t{x} + dx0;
-      sums(patch, src + static_cast<size_t>(py) * w + static_cast<size_t>(px), w, n, si, sii, spi);
+      windows(patch, sp, spp, src + static_cast<size_t>(py) * w + static_cast<size_t>(px), w,
+              static_cast<size_t>(int64_t{w} - px), n, vi, sc);
       for (uint32_t j = 0; j < n; ++j) {
-        if (64 * int64_t{sii[j]} - int64_t{si[j]} * si[j] < int64_t{minVariance}) continue;
-        const float s = coefficient(sp, spp, si[j], sii[j], spi[j], 64);
+        if (int64_t{vi[j]} < int64_t{minVariance}) continue;
+        const float s = sc[j];
         ++best.count;
         if (s > best.score) best.score = s, best.x = px + j, best.y = py;
         if (flag) scores[uint64_t(dy + int64_t(r)) * side + uint64_t(dx0 + j + int64_t(r))] = s;
@@ -132,9 +160,9 @@ int32_t search(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h,
   return static_cast<int32_t>(best.count);
 }
 
-void vectorSums(const uint8_t* patch, const uint8_t* img, size_t stride, uint32_t n, int32_t* si, int32_t* sii,
-                int32_t* spi) {
-  HWY_DYNAMIC_DISPATCH(hbx::WindowSums)(patch, img, stride, n, si, sii, spi);
+void windowScoresV(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* img, size_t stride, size_t room,
+                   uint32_t n, int32_t* vi, float* score) {
+  HWY_DYNAMIC_DISPATCH(hbx::WindowScores)(patch, sp, spp, img, stride, room, n, vi, score);
 }
 
 }  // namespace
@@ -148,10 +176,10 @@ extern "C" {
     return search(patch, src, w, h, x, y, radius, minVariance, bestX, bestY, bestScore, flag, scores, count,      \
                   circle, sums);                                                                                  \
   }
-HBX_NCC_IMPL(hbxNCCPatchOnCircle8x8u8C, true, windowSumsC)
-HBX_NCC_IMPL(hbxNCCPatchOnCircle8x8u8V, true, vectorSums)
-HBX_NCC_IMPL(hbxNCCPatchOnSquare8x8u8C, false, windowSumsC)
-HBX_NCC_IMPL(hbxNCCPatchOnSquare8x8u8V, false, vectorSums)
+HBX_NCC_IMPL(hbxNCCPatchOnCircle8x8u8C, true, windowScoresC)
+HBX_NCC_IMPL(hbxNCCPatchOnCircle8x8u8V, true, windowScoresV)
+HBX_NCC_IMPL(hbxNCCPatchOnSquare8x8u8C, false, windowScoresC)
+HBX_NCC_IMPL(hbxNCCPatchOnSquare8x8u8V, false, windowScoresV)
 #undef HBX_NCC_IMPL
 
 hbxStatus hbxNCCPatchesOnRectu8C(const uint8_t* patches, const int32_t* rects, uint32_t count, const uint8_t* image,
@@ -179,7 +207,7 @@ hbxStatus hbxNCCPatchesOnRectu8C(const uint8_t* patches, const int32_t* rects, u
           for (uint32_t c = 0; c < patchWidth; ++c) si += row[c], sii += row[c] * row[c], spi += row[c] * p[r * ps + c];
         }
         if (n * sii - si * si < int64_t{minVariance}) continue;
-        const float s = coefficient(sp, spp, si, sii, spi, n);
+        const float s = hbx::matching::coefficient(sp, spp, si, sii, spi, n);
         ++m.positions;
         if (s > m.score) m.score = s, m.x = static_cast<int32_t>(xx), m.y = static_cast<int32_t>(yy);
       }

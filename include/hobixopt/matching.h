@@ -124,8 +124,8 @@ HBX_API int32_t hbxClusterEuclideanu8(const uint8_t* data, uint32_t iterations, 
  *
  * The normalised cross-correlation (correlation coefficient) of a patch P with an image window
  * I of n pixels: (n sum PI - sum P sum I) / sqrt((n sum P^2 - (sum P)^2) (n sum I^2 - (sum I)^2)),
- * from exact integer sums, the quotient in double rounded once to float; 0 where either side is
- * flat. Equal at every level.
+ * from exact integer sums, the three factors converted to float and every operation rounded to
+ * float; 0 where either side is flat. Equal at every level (within 1e-6 of the exact value).
  *
  * 8x8 forms: patch is 64 bytes, packed; src is a packed w x h image (rows w bytes apart). The
  * candidates are the windows whose top-left pixel is (x + dx, y + dy) with dx^2 + dy^2 <= r^2
