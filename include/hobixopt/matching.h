@@ -100,7 +100,8 @@ HBX_API void hbxLinearSearch8x36s8(const int8_t* db, uint32_t groups, const floa
  * when working memory cannot be had, with nothing written.
  *
  * Float forms: distances are summed over the dimensions in order, in single precision;
- * results are equal at every level. The Normed forms scale every vector and every centre
+ * results are equal at every level (32-bit ARM's vector unit flushes subnormal values to 0).
+ * The Normed forms scale every vector and every centre
  * (initial and updated) to unit length (a zero vector stays zero) and work on those; the 36
  * form has dims = 36.
  * 8-bit form: exact integer distances; the centres start at the vectors i x n / k (i < k) and
