@@ -72,6 +72,11 @@ void WindowScores(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* 
     hn::Store(hn::IfThenZeroElse(flat, q), df, out);
     for (size_t i = 0; i < N && j + i < n; ++i) score[j + i] = out[i];
   }
+#else
+  for (uint32_t j = 0; j < n; ++j) {  // 64 sum I^2 = vi + (sum I)^2
+    const int64_t s = si[j];
+    score[j] = matching::coefficient(sp, spp, s, (int64_t{vi[j]} + s * s) / 64, spi[j], 64);
+  }
 #endif
 }
 
