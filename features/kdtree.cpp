@@ -129,6 +129,7 @@ int32_t hbxKDTreeQuery36s8f32C(const hbxKDTree* t, const int8_t* query, float in
     float bound;
     uint32_t node;
   };
+  k = static_cast<int32_t>(std::min<int64_t>(k, t->count));  // no more results than descriptors
   hbx::corners::Transient queue(size_t{t->nodeCount} * sizeof(Pending));
   hbx::corners::Transient best(size_t(k) * (sizeof(float) + sizeof(int32_t)));
   if ((t->nodeCount && !queue) || (k && !best)) return -1;

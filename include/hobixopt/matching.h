@@ -29,9 +29,9 @@ extern "C" {
  * (equal distances: lower index first), at most `k` of them, each within `maxDistance` (0: no
  * limit). `budget` bounds the leaves of at most 8 descriptors that are examined (0: exhaustive,
  * the exact answer of a brute-force search). indices[i] is the descriptor's position in the
- * create call plus `indexBase`, distances[i] its squared distance; indices and distances hold k
- * entries. Returns the number found (also stored in *found); -1 when rejected or when working
- * memory cannot be had (outputs untouched). Rejected: null tree or query; at levels other than
+ * create call plus `indexBase`, distances[i] its squared distance; indices and distances hold
+ * min(k, tree size) entries. Returns the number found (also stored in *found); -1 when
+ * rejected or when working memory cannot be had (outputs untouched). Rejected: null tree or query; at levels other than
  * the DSP level, a tree whose fifth 32-bit word is 0; invLength or maxDistance below 0 or NaN;
  * k or budget below 0; a null output.
  * A tree is opaque: query and destroy it at the level that created it, and pass only what create

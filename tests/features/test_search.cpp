@@ -118,6 +118,11 @@ TEST_F(Matching, KDTreeEmptyTreeAndFailingMemory) {
       EXPECT_EQ(t, nullptr) << "a failed create leaves a null tree";
     }
     ASSERT_EQ(hbxKDTreeCreate36s8f32(db.d.data(), db.inv.data(), 100, &t), 0);
+    std::vector<int32_t> all(100);
+    std::vector<float> allDist(100);
+    EXPECT_EQ(hbxKDTreeQuery36s8f32(t, q, 1.0f, INT32_MAX, 0.0f, 0, 0, all.data(), allDist.data(), &found), 100)
+        << "a count above the tree's size gives every descriptor";
+    EXPECT_TRUE(std::is_sorted(allDist.begin(), allDist.end()));
     {
       cornertest::FailingAllocator fail;
       found = 7;
