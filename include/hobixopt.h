@@ -220,5 +220,6 @@ HBX_API float hbxAtan2(float y, float x);
 #include "hobixopt/corners.h"
 #include "hobixopt/shapes.h"
 #include "hobixopt/regions.h"
+#include "hobixopt/matching.h"
 
 #endif /* HOBIXOPT_H */
