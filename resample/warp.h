@@ -96,6 +96,15 @@ inline void coordsScalar(const Mapping& mp, const Limits& l, uint32_t y, uint32_
   }
 }
 
+// Samples the leading pixels of a chunk (qx, qy as above) into out, C channels; returns how
+// many it did.
+using SampleFn = uint32_t (*)(const Source& s, int C, bool nearest, const int32_t* qx, const int32_t* qy, uint32_t n,
+                              uint8_t* out);
+struct Kernels {
+  CoordsFn coords;
+  SampleFn sample;
+};
+
 template <int C>
 inline void bilinear(const Source& s, int32_t qx, int32_t qy, uint8_t* out) {
   const uint32_t x0 = static_cast<uint32_t>(qx) >> 5, y0 = static_cast<uint32_t>(qy) >> 5;
@@ -117,11 +126,11 @@ inline void nearest(const Source& s, int32_t qx, int32_t qy, uint8_t* out) {
   std::memcpy(out, s.p + y * s.stride + size_t{x} * C, C);
 }
 
-// Resamples dw x dh pixels of C interleaved channels. `vec` (may be null) computes the
-// coordinates of leading pixels of each chunk. An empty source is never read: every pixel is
+// Resamples dw x dh pixels of C interleaved channels. `vec` (null: the reference) computes
+// the coordinates and samples of leading pixels of each chunk. An empty source is never read: every pixel is
 // then outside.
 template <int C>
-void warpImage(const Source& s, uint8_t* dst, uint32_t dw, uint32_t dh, size_t ds, const Mapping& mp, CoordsFn vec,
+void warpImage(const Source& s, uint8_t* dst, uint32_t dw, uint32_t dh, size_t ds, const Mapping& mp, const Kernels* vec,
                bool nearestSamples, const uint8_t* border = nullptr) {
   const bool empty = s.w == 0 || s.h == 0;
   const Limits l{empty ? -1.0f : lastCoord(s.w), empty ? -1.0f : lastCoord(s.h)};
@@ -135,10 +144,11 @@ void warpImage(const Source& s, uint8_t* dst, uint32_t dw, uint32_t dh, size_t d
         std::fill(qx, qx + n, kOutside);
         done = n;
       } else if (vec) {
-        done = vec(mp, l, y, x0, n, qx, qy);
+        done = vec->coords(mp, l, y, x0, n, qx, qy);
       }
       coordsScalar(mp, l, y, x0 + done, n - done, qx + done, qy + done);
-      for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t sampled = vec && !empty && !border ? vec->sample(s, C, nearestSamples, qx, qy, n, row + size_t{x0} * C) : 0;
+      for (uint32_t i = sampled; i < n; ++i) {
         uint8_t* out = row + size_t{x0 + i} * C;
         if (qx[i] < 0) {
           if (border) std::memcpy(out, border, C);
@@ -162,8 +172,10 @@ inline void patchMapping(const float* position, const float* a, uint32_t pw, uin
   m[5] = (position[1] + a[5]) - (a[3] * cx + a[4] * cy);
 }
 
-// The vector coordinates (warp_coords.cpp), for the target this machine runs.
+// The vector coordinates (warp_vector.cpp), for the target this machine runs.
 uint32_t coordsVector(const Mapping& mp, const Limits& l, uint32_t y, uint32_t x0, uint32_t n, int32_t* qx,
                       int32_t* qy);
+// The kernels of level 1 (vector) or level 0 (null).
+const Kernels* levelKernels(bool vector);
 
 }  // namespace hbx::warp

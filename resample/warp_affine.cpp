@@ -13,14 +13,14 @@ void patch(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const float*
   float m[6];
   hbx::warp::patchMapping(position, affine, pw, ph, m);
   hbx::warp::warpImage<1>({src, w, h, ss}, out, pw, ph, ps, {Mapping::kAffine, m},
-                          vector ? hbx::warp::coordsVector : nullptr, false);
+                          hbx::warp::levelKernels(vector), false);
 }
 
 template <int C>
 void clipped(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, const float* affine, uint8_t* dst, uint32_t dw,
              uint32_t dh, uint32_t ds, bool vector, const uint8_t* border = nullptr) {
   hbx::warp::warpImage<C>({src, w, h, ss}, dst, dw, dh, ds, {Mapping::kAffine, affine},
-                          vector ? hbx::warp::coordsVector : nullptr, false, border);
+                          hbx::warp::levelKernels(vector), false, border);
 }
 }  // namespace
 

@@ -12,7 +12,7 @@ template <int C>
 void perspective(const uint8_t* src, uint32_t w, uint32_t h, size_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
                  size_t ds, const float* projection, bool vector) {
   hbx::warp::warpImage<C>({src, w, h, ss}, dst, dw, dh, ds, {Mapping::kPerspective, projection},
-                          vector ? hbx::warp::coordsVector : nullptr, false);
+                          hbx::warp::levelKernels(vector), false);
 }
 
 // Byte pairs per 4:2:0 chroma row of a w-pixel image, as bytes.
@@ -26,7 +26,7 @@ void twoPlane(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, 
   chroma.step = 2, chroma.post = 0.5f;
   hbx::warp::warpImage<2>({src2, static_cast<uint32_t>(chromaRow(w) / 2), h / 2, s2}, dst2,
                           static_cast<uint32_t>(chromaRow(dw) / 2), dh / 2, d2, chroma,
-                          vector ? hbx::warp::coordsVector : nullptr, false);
+                          hbx::warp::levelKernels(vector), false);
 }
 }  // namespace
 
