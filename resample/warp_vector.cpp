@@ -15,8 +15,9 @@ namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-uint32_t WarpCoords(const warp::Mapping& mp, const warp::Limits& l, uint32_t y, uint32_t x0, uint32_t n,
-                    int32_t* qx, int32_t* qy) {
+template <int kKind>
+uint32_t CoordsOf(const warp::Mapping& mp, const warp::Limits& l, uint32_t y, uint32_t x0, uint32_t n, int32_t* qx,
+                  int32_t* qy) {
 #if HWY_ARCH_ARM_V7
   // NEON flushes subnormal lanes and compares them as zero: the scalar loop keeps the
   // inside test exact there.
@@ -32,17 +33,17 @@ uint32_t WarpCoords(const warp::Mapping& mp, const warp::Limits& l, uint32_t y, 
   const auto outside = hn::Set(di, warp::kOutside);
   const float* m = mp.m;
   hn::Vec<decltype(d)> m0, m3, m6, bx, by, bw, post;
-  if (mp.kind != warp::Mapping::kMaps) {
+  if constexpr (kKind != warp::Mapping::kMaps) {
     const float fy = static_cast<float>(y * mp.step);
     m0 = hn::Set(d, m[0]), m3 = hn::Set(d, m[3]);
     bx = hn::Set(d, m[1] * fy + m[2]), by = hn::Set(d, m[4] * fy + m[5]);
-    if (mp.kind == warp::Mapping::kPerspective)
+    if constexpr (kKind == warp::Mapping::kPerspective)
       m6 = hn::Set(d, m[6]), bw = hn::Set(d, m[7] * fy + m[8]), post = hn::Set(d, mp.post);
   }
   const auto step = hn::Set(di, static_cast<int32_t>(mp.step));
   for (uint32_t i = 0; i < end; i += N) {
     hn::Vec<decltype(d)> X, Y;
-    if (mp.kind == warp::Mapping::kMaps) {
+    if constexpr (kKind == warp::Mapping::kMaps) {
       const size_t at = size_t{y} * mp.mapStride + size_t{x0 + i} * 4;
       X = hn::LoadU(d, reinterpret_cast<const float*>(mp.mapX + at));
       Y = hn::LoadU(d, reinterpret_cast<const float*>(mp.mapY + at));
@@ -50,7 +51,7 @@ uint32_t WarpCoords(const warp::Mapping& mp, const warp::Limits& l, uint32_t y, 
       const auto fx = hn::ConvertTo(d, hn::Mul(hn::Iota(di, static_cast<int32_t>(x0 + i)), step));
       X = hn::Add(hn::Mul(m0, fx), bx);
       Y = hn::Add(hn::Mul(m3, fx), by);
-      if (mp.kind == warp::Mapping::kPerspective) {
+      if constexpr (kKind == warp::Mapping::kPerspective) {
         const auto W = hn::Add(hn::Mul(m6, fx), bw);
         X = hn::Mul(DivExact(X, W), post);
         Y = hn::Mul(DivExact(Y, W), post);
@@ -66,6 +67,15 @@ uint32_t WarpCoords(const warp::Mapping& mp, const warp::Limits& l, uint32_t y, 
   }
   return end;
 #endif
+}
+
+uint32_t WarpCoords(const warp::Mapping& mp, const warp::Limits& l, uint32_t y, uint32_t x0, uint32_t n,
+                    int32_t* qx, int32_t* qy) {
+  switch (mp.kind) {
+    case warp::Mapping::kAffine: return CoordsOf<warp::Mapping::kAffine>(mp, l, y, x0, n, qx, qy);
+    case warp::Mapping::kPerspective: return CoordsOf<warp::Mapping::kPerspective>(mp, l, y, x0, n, qx, qy);
+    default: return CoordsOf<warp::Mapping::kMaps>(mp, l, y, x0, n, qx, qy);
+  }
 }
 
 // Samples the leading whole vectors of n pixels whose fixed points are qx, qy (kOutside:
@@ -93,20 +103,29 @@ uint32_t SampleC(const warp::Source& s, bool nearest, const int32_t* qx, const i
     hn::Vec<decltype(du)> result;
     if (nearest) {
       const auto x = hn::ShiftRight<5>(hn::Add(px, k16)), y = hn::ShiftRight<5>(hn::Add(py, k16));
-      const auto o = hn::Add(hn::Mul(y, stride), hn::Mul(x, hn::Set(di, C)));
+      const auto o = hn::Add(hn::Mul(y, stride), hn::ShiftLeft<C == 4 ? 2 : 0>(x));
       const auto oc = hn::Min(o, lastOffset);
       result = hn::BitCast(du, hn::GatherOffset(di, base, oc)) >> hn::BitCast(du, hn::ShiftLeft<3>(hn::Sub(o, oc)));
     } else {
       const auto x0 = hn::ShiftRight<5>(px), y0 = hn::ShiftRight<5>(py);
       const auto fx = hn::And(px, k31), fy = hn::And(py, k31), gx = hn::Sub(k32, fx), gy = hn::Sub(k32, fy);
-      const auto o00 = hn::Add(hn::Mul(y0, stride), hn::Mul(x0, hn::Set(di, C)));
+      const auto o00 = hn::Add(hn::Mul(y0, stride), hn::ShiftLeft<C == 4 ? 2 : 0>(x0));
       const auto o10 = hn::Add(o00, hn::IfThenElseZero(hn::Lt(y0, lastY), stride));
       const auto dx = hn::IfThenElseZero(hn::Lt(x0, lastX), hn::Set(di, C));
+      (void)dx;
       auto gather = [&](hn::Vec<decltype(di)> o) {
         const auto oc = hn::Min(o, lastOffset);
         return hn::BitCast(du, hn::GatherOffset(di, base, oc)) >> hn::BitCast(du, hn::ShiftLeft<3>(hn::Sub(o, oc)));
       };
-      const auto p00 = gather(o00), p01 = gather(hn::Add(o00, dx)), p10 = gather(o10), p11 = gather(hn::Add(o10, dx));
+      hn::Vec<decltype(du)> p00, p01, p10, p11;
+      if constexpr (C == 1) {
+        // One gather per row: its second byte is the right-hand tap (or, at the last
+        // column, a byte whose weight is zero).
+        p00 = gather(o00), p10 = gather(o10);
+        p01 = p00 >> hn::Set(du, 8), p11 = p10 >> hn::Set(du, 8);
+      } else {
+        p00 = gather(o00), p01 = gather(hn::Add(o00, dx)), p10 = gather(o10), p11 = gather(hn::Add(o10, dx));
+      }
       result = hn::Zero(du);
       for (int c = 0; c < C; ++c) {
         auto channel = [&](hn::Vec<decltype(du)> p) { return hn::BitCast(di, hn::And(p >> hn::Set(du, 8 * c), byte)); };
