@@ -7,6 +7,8 @@
 #include "hobixopt.h"
 #include "tests/support/hbxtest.h"
 
+extern "C" hbxFunc hbx3ChannelWarpPerspectiveu8_v2R_;
+
 namespace {
 
 using hbxtest::LogCapture;
@@ -151,6 +153,23 @@ TEST(WarpRules, RulesPickTheLevel) {
   EXPECT_EQ(bl(8, 8, 8, 8, 0), C);
   EXPECT_EQ(bl(150, 43, 8, 8, 34), C);  // dstStride not a multiple of 4
   hbxSetHWFlag(0);
+}
+
+// Slot 2 has no GPU cell, yet its remote pointer receives the GPU implementation: it must
+// compute what the other levels do.
+TEST(WarpRules, SlotTwoRemotePointerHoldsAWorkingGpuWarp) {
+  hbxtest::buildAllLevels();
+  uG();
+  ASSERT_NE(hbx3ChannelWarpPerspectiveu8_v2R_, nullptr);
+  using Warp = void (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t, uint32_t, uint32_t,
+                        const float*);
+  alignas(16) const float p[12] = {0.9f, 0.1f, 2.0f, -0.05f, 1.1f, 1.0f, 0.001f, 0.002f, 1.0f};
+  Plane src(3 * 24, 16), ours(3 * 24, 16), ref(3 * 24, 16);
+  src.fillRandom(9), ours.fill(4), ref.fill(4);
+  reinterpret_cast<Warp>(hbx3ChannelWarpPerspectiveu8_v2R_)(src.data(), 24, 16, 72, ours.data(), 24, 16, 72, p);
+  hbxtest::setLevel(hbx::slot::hbx3ChannelWarpPerspectiveu8_v2, HBX_LEVEL_REFERENCE);
+  hbx3ChannelWarpPerspectiveu8_v2(src.data(), 24, 16, 0, ref.data(), 24, 16, 0, p);
+  EXPECT_EQ(ours.payload(), ref.payload());
 }
 
 }  // namespace
