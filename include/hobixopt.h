@@ -215,6 +215,7 @@ HBX_API float hbxAtan2(float y, float x);
 #include "hobixopt/arith.h"
 #include "hobixopt/filter.h"
 #include "hobixopt/resample.h"
+#include "hobixopt/warp.h"
 #include "hobixopt/segmentation.h"
 #include "hobixopt/geometry.h"
 #include "hobixopt/corners.h"

@@ -73,9 +73,11 @@ enum : uint8_t { kVec = 1, kDsp = 2, kGpu = 4, kGpuLevel = 8, kReserved = 16 };
 #define HBX_ISLOT_NAMED(s, ref, dsp, name, ...) HBX_ROW(internal, s, ref, dsp, name, __VA_ARGS__)
 
 // ---- Declarations -------------------------------------------------------------------------
+// The GPU implementation's name, formed outside the row macros: there G is the row's flag.
+#define HBX_GNAME(name) name##G
 #define HBX_ROW(t, s, ref, dsp, name, op, V, Q, G, L, R, X, P, built) \
   HBX_DECL(built, C, ref) HBX_DECL(built, V, name##V) HBX_DECL(built, Q, dsp) HBX_DECL(built, G, name##G) \
-  HBX_DECL(built, X, name##G)
+  HBX_DECL(built, X, HBX_GNAME(name))
 #define HBX_RESERVED(s)
 #include "runtime/slots.def"
 #undef HBX_ROW
@@ -222,7 +224,7 @@ HBX_API void uQ(void) {
 HBX_API void uG(void) {
 #define HBX_UG_X(op, f) op##R_ = f;
 #define HBX_UG__(op, f)
-#define HBX_ROW(t, s, ref, dsp, name, op, V, Q, G, L, R, X, P, built) HBX_CAT(HBX_UG_, X, )(op, HBX_REF(built, X, name##G))
+#define HBX_ROW(t, s, ref, dsp, name, op, V, Q, G, L, R, X, P, built) HBX_CAT(HBX_UG_, X, )(op, HBX_REF(built, X, HBX_GNAME(name)))
 #include "runtime/slots.def"
 #undef HBX_ROW
 }

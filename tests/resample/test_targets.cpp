@@ -29,6 +29,15 @@ std::vector<uint8_t> image(size_t bytes, const std::function<void(uint8_t*)>& f)
   return out;
 }
 
+using RemapRGBA = void (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t, uint32_t, uint32_t,
+                          const float*, const float*, uint32_t);
+std::vector<uint8_t> remapRGBA(const std::vector<uint8_t>& src, RemapRGBA f) {
+  constexpr uint32_t w = kW / 4;
+  std::vector<float> mx(w * kH), my(w * kH);
+  for (uint32_t i = 0; i < mx.size(); ++i) mx[i] = 0.17f * (i % w) - 1.5f, my[i] = 0.9f * (i / w) + 0.031f * (i % 7);
+  return image(kW * kH, [&](uint8_t* d) { f(src.data(), w, kH, 0, d, w, kH, 0, mx.data(), my.data(), 0); });
+}
+
 const std::vector<Op>& ops() {
   namespace s = hbx::slot;
   static const std::vector<Op> all = {
@@ -60,6 +69,21 @@ const std::vector<Op>& ops() {
          for (auto* q : {p, dx, dy}) hbxPyramidDelete(q, 2, 0);
          return out;
        }},
+      {"warp perspective", s::hbxWarpPerspectiveu8_v2, [](const auto& src) {
+         static const float p[9] = {0.93f, 0.07f, 3.5f, -0.05f, 1.04f, -1.0f, 0.0009f, -0.002f, 1.01f};
+         return image(kW * kH, [&](uint8_t* d) { hbxWarpPerspectiveu8_v2(src.data(), kW, kH, 0, d, kW, kH, 0, p); });
+       }},
+      {"warp affine", s::hbxTransformAffineClippedu8, [](const auto& src) {
+         static const float a[6] = {0.9f, -0.3f, 4.25f, 0.31f, 0.88f, -2.0f};
+         return image(kW * kH, [&](uint8_t* d) { hbxTransformAffineClippedu8(src.data(), kW, kH, 0, a, d, kW, kH, 0, 0); });
+       }},
+      {"remap", s::hbxRemapu8, [](const auto& src) {
+         std::vector<float> mx(kW * kH), my(kW * kH);
+         for (uint32_t i = 0; i < kW * kH; ++i) mx[i] = 0.37f * i - 3.0f - kW * 0.37f * (i / kW), my[i] = 0.21f * (i / kW) + 0.013f * (i % kW);
+         return image(kW * kH, [&](uint8_t* d) { hbxRemapu8(src.data(), kW, kH, 0, d, kW, kH, 0, mx.data(), my.data(), 0, 0); });
+       }},
+      {"remap RGBA BL", s::hbxRemapRGBA8888BLu8, [](const auto& src) { return remapRGBA(src, hbxRemapRGBA8888BLu8); }},
+      {"remap RGBA NN", s::hbxRemapRGBA8888NNu8, [](const auto& src) { return remapRGBA(src, hbxRemapRGBA8888NNu8); }},
   };
   return all;
 }
