@@ -110,6 +110,7 @@ HWY_AFTER_NAMESPACE();
 #include <cmath>
 #include <cstdlib>
 
+#include "arith/dotprod.h"
 #include "runtime/entry.h"
 
 namespace hbx {
@@ -145,7 +146,7 @@ void finish(const int32_t v[36], int8_t* descriptor, float* invLength) {
     descriptor[k] = static_cast<int8_t>(e);
     sq += e * e;
   }
-  *invLength = sq ? 1.0f / std::sqrt(static_cast<float>(sq)) : 0.0f;
+  *invLength = hbx::arith::inverseLength(static_cast<uint64_t>(sq));
 }
 
 // How many descriptors the sampled mean and variance take.
