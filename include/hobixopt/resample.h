@@ -98,6 +98,14 @@ HBX_API void hbxUpsampleHorizontalInterleavedu8(const uint8_t* src, uint32_t w, 
 HBX_API void hbxUpsample2DInterleavedu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                         uint32_t dstStride);
 
+/* ---- Scaling to any size -----------------------------------------------------------------
+ * Each scaler works in both directions and reads only inside the w x h source.
+ * Nearest neighbour: output (x, y) is source (x w / dw, y h / dh), quotients truncated (the
+ * same as OpenCV's nearest resize where its scale factor is exact). Zero strides reach the
+ * implementation and stand for w and dw. */
+HBX_API int32_t hbxScaleDownNNu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                 uint32_t dw, uint32_t dh, uint32_t dstStride);
+
 /* ---- Pyramids --------------------------------------------------------------------------
  * A pyramid is an array of nLevels records, level 0 the full image; level i is
  * (w >> i) x (h >> i) pixels (odd sizes halve rounding down; a level that would be empty is

@@ -1,0 +1,26 @@
+// Scaling to any size against OpenCV's resize.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "hobixopt.h"
+#include "tests/support/hbxtest.h"
+
+namespace {
+
+// Where OpenCV's scale factor and its products are exact, its nearest pixel is ours.
+TEST(ScalePeer, NearestEqualsResizeNearest) {
+  cv::Mat img(cv::Size(1920, 1080), CV_8UC1);
+  cv::randu(img, 0, 256);
+  for (const cv::Size out : {cv::Size(1280, 720), cv::Size(960, 540), cv::Size(3840, 2160), cv::Size(480, 270)}) {
+    cv::Mat want;
+    cv::resize(img, want, out, 0, 0, cv::INTER_NEAREST);
+    hbxtest::atEachLevel(hbx::slot::hbxScaleDownNNu8, [&](int level) {
+      cv::Mat got(out, CV_8UC1);
+      ASSERT_EQ(hbxScaleDownNNu8(img.data, 1920, 1080, 0, got.data, out.width, out.height, 0), 0);
+      EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0.0) << out << " level " << level;
+    });
+  }
+}
+
+}  // namespace
