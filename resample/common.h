@@ -24,4 +24,9 @@ void gaussReduceU8(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, ui
 void gaussReduceF32(const float* src, uint32_t sw, uint32_t sh, uint32_t ss, float* dst, uint32_t dw, uint32_t dh,
                     uint32_t ds);
 
+// The same reductions of a w x h image into (w / 2) x (h / 2) through the vector kernels
+// (identical results); the pyramid creators reduce with these.
+void gaussReduceU8Vector(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t ds);
+void gaussReduceF32Vector(const float* src, uint32_t w, uint32_t h, uint32_t ss, float* dst, uint32_t ds);
+
 }  // namespace hbx::resample
