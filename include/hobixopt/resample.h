@@ -106,6 +106,14 @@ HBX_API void hbxUpsample2DInterleavedu8(const uint8_t* src, uint32_t w, uint32_t
 HBX_API int32_t hbxScaleDownNNu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                  uint32_t dw, uint32_t dh, uint32_t dstStride);
 
+/* Bilinear: output centres map to X = (x + 1/2) w / dw - 1/2 (and the same down), in 16.16
+ * fixed point with the exact quotient truncated, clamped to [0, w - 1]; f is the top 8 bits of
+ * the fraction (g down). Rows are blended across, H = a (256 - f) + b f, then down,
+ * (H0 (256 - g) + H1 g + 32768) >> 16 (within 1 of OpenCV's linear resize on smooth images).
+ * Zero strides stand for w and dw. */
+HBX_API void hbxScaleDownBLu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dw,
+                              uint32_t dh, uint32_t dstStride);
+
 /* ---- Pyramids --------------------------------------------------------------------------
  * A pyramid is an array of nLevels records, level 0 the full image; level i is
  * (w >> i) x (h >> i) pixels (odd sizes halve rounding down; a level that would be empty is

@@ -23,4 +23,26 @@ TEST(ScalePeer, NearestEqualsResizeNearest) {
   }
 }
 
+// A smooth image: OpenCV's 11-bit weights and ours (8-bit) differ by at most one step.
+cv::Mat smoothImage(cv::Size size) {
+  cv::Mat noise(size, CV_8UC1), img;
+  cv::randu(noise, 0, 256);
+  cv::GaussianBlur(noise, img, cv::Size(9, 9), 3.0);
+  cv::normalize(img, img, 0, 255, cv::NORM_MINMAX);
+  return img;
+}
+
+TEST(ScalePeer, BilinearWithinOneOfResizeLinear) {
+  const cv::Mat img = smoothImage(cv::Size(1920, 1080));
+  for (const cv::Size out : {cv::Size(1280, 720), cv::Size(2880, 1620), cv::Size(1001, 999), cv::Size(2000, 700)}) {
+    cv::Mat want;
+    cv::resize(img, want, out, 0, 0, cv::INTER_LINEAR);
+    hbxtest::atEachLevel(hbx::slot::hbxScaleDownBLu8, [&](int level) {
+      cv::Mat got(out, CV_8UC1);
+      hbxScaleDownBLu8(img.data, 1920, 1080, 0, got.data, out.width, out.height, 0);
+      EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 1.0) << out << " level " << level;
+    });
+  }
+}
+
 }  // namespace
