@@ -114,6 +114,19 @@ HBX_API int32_t hbxScaleDownNNu8(const uint8_t* src, uint32_t w, uint32_t h, uin
 HBX_API void hbxScaleDownBLu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dw,
                               uint32_t dh, uint32_t dstStride);
 
+/* Area (M/N): along an axis of n pixels scaled to m, output x averages the span
+ * [x n / m, (x + 1) n / m) of the source; pixel i weighs R(c_i) - R(c_{i-1}), c_i the part of
+ * the span (in 1/m pixel) covered up to the end of pixel i, R(c) = (2048 c + n / 2) / n, so
+ * the weights of an output sum to 2048 along each axis; the result is
+ * (sum of wy wx p + 2^21) >> 22 (within 1 of OpenCV's area resize). Works in both directions.
+ * hbxScaleDownMNu8 rejects reductions by 20 or more (zero strides: w and dw); the interleaved
+ * form takes w pairs of bytes per row, scales each byte of the pair as its own plane, accepts
+ * any ratio and passes zero strides on (2w and 2dw). */
+HBX_API void hbxScaleDownMNu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dw,
+                              uint32_t dh, uint32_t dstStride);
+HBX_API void hbxScaleDownMNInterleaveu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                        uint32_t dw, uint32_t dh, uint32_t dstStride);
+
 /* ---- Pyramids --------------------------------------------------------------------------
  * A pyramid is an array of nLevels records, level 0 the full image; level i is
  * (w >> i) x (h >> i) pixels (odd sizes halve rounding down; a level that would be empty is

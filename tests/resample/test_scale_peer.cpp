@@ -45,4 +45,25 @@ TEST(ScalePeer, BilinearWithinOneOfResizeLinear) {
   }
 }
 
+TEST(ScalePeer, AreaWithinOneOfResizeArea) {
+  cv::Mat img(cv::Size(1920, 1080), CV_8UC1);
+  cv::randu(img, 0, 256);
+  for (const cv::Size out : {cv::Size(1280, 720), cv::Size(640, 360), cv::Size(1001, 999), cv::Size(2880, 1620)}) {
+    cv::Mat want;
+    cv::resize(img, want, out, 0, 0, cv::INTER_AREA);
+    hbxtest::atEachLevel(hbx::slot::hbxScaleDownMNu8, [&](int level) {
+      cv::Mat got(out, CV_8UC1);
+      hbxScaleDownMNu8(img.data, 1920, 1080, 0, got.data, out.width, out.height, 0);
+      EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 1.0) << out << " level " << level;
+    });
+  }
+  // Pairs: each byte of the pair as its own plane, as OpenCV's two-channel area resize.
+  cv::Mat pairs(cv::Size(640, 360), CV_8UC2), want;
+  cv::randu(pairs, 0, 256);
+  cv::resize(pairs, want, cv::Size(427, 240), 0, 0, cv::INTER_AREA);
+  cv::Mat got(cv::Size(427, 240), CV_8UC2);
+  hbxScaleDownMNInterleaveu8(pairs.data, 640, 360, 0, got.data, 427, 240, 0);
+  EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 1.0);
+}
+
 }  // namespace
