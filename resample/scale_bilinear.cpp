@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "resample/common.h"
+
 #ifndef HBX_RESAMPLE_BILINEAR_ONCE
 #define HBX_RESAMPLE_BILINEAR_ONCE
 namespace hbx::resample {
@@ -17,28 +19,19 @@ namespace hbx::resample {
 struct LinearTap {
   uint32_t i0, i1, f;
 };
-// The taps of outputs 0, 1, 2, ... of an axis of n source pixels scaled to m, stepped exactly
-// (no product wraps: the numerator (2x + 1) n 2^16 grows by 2 n 2^16 per output).
+// The taps of outputs 0, 1, 2, ... of an axis of n source pixels scaled to m.
 class LinearAxis {
  public:
-  LinearAxis(uint32_t n, uint32_t m) : n_(n), den_(2 * uint64_t{m}) {
-    const uint64_t s = uint64_t{n} << 16;
-    q_ = s / den_, r_ = s % den_;
-    qs_ = 2 * s / den_, rs_ = 2 * s % den_;
-  }
+  LinearAxis(uint32_t n, uint32_t m) : n_(n), steps_(n, m) {}
   LinearTap next() {
-    const int64_t pos = static_cast<int64_t>(q_) - 32768;
-    const int64_t hi = (int64_t{n_} - 1) << 16;
-    const int64_t x = std::min(std::max<int64_t>(pos, 0), hi);
-    q_ += qs_, r_ += rs_;
-    if (r_ >= den_) r_ -= den_, ++q_;
+    const int64_t x = std::min(std::max<int64_t>(steps_.next(), 0), (int64_t{n_} - 1) << 16);
     const uint32_t i0 = static_cast<uint32_t>(x >> 16);
     return {i0, std::min(i0 + 1, n_ - 1), static_cast<uint32_t>(x >> 8) & 255};
   }
 
  private:
   uint32_t n_;
-  uint64_t den_, q_, r_, qs_, rs_;
+  CentreSteps steps_;
 };
 
 // Outputs of one 16-byte source load: H[x0 + i] from bytes idxA/idxB (zero-extended to 16-bit

@@ -30,6 +30,8 @@ void registerScalers() {
   const Op mn = [](Images& im) { hbxScaleDownMNu8(im.src.data, kW, kH, 0, im.dst.data, kDw, kDh, 0); };
   registerOp("ScaleMN", s::hbxScaleDownMNu8, mn, "OpenCV", [](Images& im) { cvResize(im, kDw, kDh, cv::INTER_AREA); });
   registerOp("ScaleMN", s::hbxScaleDownMNu8, mn, "libyuv", [](Images& im) { yuvScale(im, kDw, kDh, libyuv::kFilterBox); });
+  const Op cubic = [](Images& im) { hbxScaleUpPolyu8(im.src.data, kW, kH, 0, im.dst.data, 2 * kW, 2 * kH, 0); };
+  registerOp("ScaleCubic2x", s::hbxScaleUpPolyu8, cubic, "OpenCV", [](Images& im) { cvResize(im, 2 * kW, 2 * kH, cv::INTER_CUBIC); });
   const Op blUp = [](Images& im) { hbxScaleDownBLu8(im.src.data, kW, kH, 0, im.dst.data, kW * 3 / 2, kH * 3 / 2, 0); };
   registerOp("ScaleBLUp3To2", s::hbxScaleDownBLu8, blUp, "OpenCV", [](Images& im) { cvResize(im, kW * 3 / 2, kH * 3 / 2, cv::INTER_LINEAR); });
 }

@@ -127,6 +127,19 @@ HBX_API void hbxScaleDownMNu8(const uint8_t* src, uint32_t w, uint32_t h, uint32
 HBX_API void hbxScaleDownMNInterleaveu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                         uint32_t dw, uint32_t dh, uint32_t dstStride);
 
+/* Polyphase (4-tap cubic, a = -0.75): centres map as for bilinear, X = (x + 1/2) w / dw - 1/2
+ * in 16.16 fixed point (truncated); i = floor(X), taps i - 1 .. i + 2 clamped to the source,
+ * phase f = the top 8 bits of the fraction. The weights of phase f are the cubic kernel at
+ * f / 256 rounded to 1/256, the last taking the remainder (sum 256). Rows are filtered across,
+ * H = sum of w p, then down, (sum of w H + 32768) >> 16 clamped to [0, 255] (within 1 of
+ * OpenCV's cubic resize on smooth images). Works in both directions; the interleaved form
+ * takes w pairs of bytes per row and filters each byte of the pair as its own plane. Zero
+ * strides reach the implementation and stand for the packed rows (w, dw; 2w, 2dw). */
+HBX_API void hbxScaleUpPolyu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dw,
+                              uint32_t dh, uint32_t dstStride);
+HBX_API void hbxScaleUpPolyInterleaveu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                        uint32_t dw, uint32_t dh, uint32_t dstStride);
+
 /* ---- Pyramids --------------------------------------------------------------------------
  * A pyramid is an array of nLevels records, level 0 the full image; level i is
  * (w >> i) x (h >> i) pixels (odd sizes halve rounding down; a level that would be empty is

@@ -66,4 +66,17 @@ TEST(ScalePeer, AreaWithinOneOfResizeArea) {
   EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 1.0);
 }
 
+TEST(ScalePeer, CubicWithinOneOfResizeCubic) {
+  const cv::Mat img = smoothImage(cv::Size(960, 540));
+  for (const cv::Size out : {cv::Size(1920, 1080), cv::Size(1441, 811)}) {
+    cv::Mat want;
+    cv::resize(img, want, out, 0, 0, cv::INTER_CUBIC);
+    hbxtest::atEachLevel(hbx::slot::hbxScaleUpPolyu8, [&](int level) {
+      cv::Mat got(out, CV_8UC1);
+      hbxScaleUpPolyu8(img.data, 960, 540, 0, got.data, out.width, out.height, 0);
+      EXPECT_LE(cv::norm(got, want, cv::NORM_INF), 1.0) << out << " level " << level;
+    });
+  }
+}
+
 }  // namespace
