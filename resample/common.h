@@ -34,6 +34,11 @@ class CentreSteps {
   uint64_t den_, q_, r_, qs_, rs_;
 };
 
+// Area scaling of `ch`-byte pixels (strides given); false when its working memory cannot be had
+// (nothing written then).
+bool areaScale(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
+               uint32_t ds, uint32_t ch);
+
 // The [1 4 6 4 1] x [1 4 6 4 1] reduction by 2 of an sw x sh image into dw x dh pixels:
 // output (x, y) is (S + 128) >> 8 of the weighted 5x5 window centred on (2x, 2y), mirrored.
 void gaussReduceU8(const uint8_t* src, uint32_t sw, uint32_t sh, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "resample/common.h"
 #include "runtime/kernels.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -85,8 +86,10 @@ struct AreaAxis {
   }
 };
 
+}  // namespace
+
 // Both axes' taps and one row of column sums in a single heap block; false when it cannot be had.
-bool areaScale(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
+bool hbx::resample::areaScale(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
                uint32_t ds, uint32_t ch) {
   const uint64_t words = AreaAxis::words(w, dw) + AreaAxis::words(h, dh) + uint64_t{w} * ch;
   if (words > SIZE_MAX / 4) return false;
@@ -120,6 +123,9 @@ bool areaScale(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t*
   hbx::trackedFree(block);
   return true;
 }
+
+namespace {
+using hbx::resample::areaScale;
 
 void areaScaleOrLine(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
                      uint32_t ds, uint32_t ch) {

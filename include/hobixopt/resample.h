@@ -140,6 +140,17 @@ HBX_API void hbxScaleUpPolyu8(const uint8_t* src, uint32_t w, uint32_t h, uint32
 HBX_API void hbxScaleUpPolyInterleaveu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                         uint32_t dw, uint32_t dh, uint32_t dstStride);
 
+/* Scaling with the method named by mode (strides 0: w and dw): HBX_SCALE_BILINEAR,
+ * HBX_SCALE_NEAREST, HBX_SCALE_AREA or HBX_SCALE_CUBIC, each computed as the scaler above
+ * (hbxScaleDownBLu8, hbxScaleDownNNu8, hbxScaleDownMNu8 without its ratio limit,
+ * hbxScaleUpPolyu8). Another mode returns HBX_BAD_ARGUMENT and writes nothing. */
+#define HBX_SCALE_BILINEAR 0u
+#define HBX_SCALE_NEAREST 1u
+#define HBX_SCALE_AREA 2u
+#define HBX_SCALE_CUBIC 3u
+HBX_API hbxStatus hbxScaleu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dw,
+                             uint32_t dh, uint32_t dstStride, uint32_t mode);
+
 /* ---- Pyramids --------------------------------------------------------------------------
  * A pyramid is an array of nLevels records, level 0 the full image; level i is
  * (w >> i) x (h >> i) pixels (odd sizes halve rounding down; a level that would be empty is
