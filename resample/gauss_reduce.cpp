@@ -150,10 +150,17 @@ void resample::gaussReduceU8(const uint8_t* src, uint32_t sw, uint32_t sh, uint3
 }
 }  // namespace hbx
 
-void hbx::resample::gaussReduceU8Vector(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst,
-                                        uint32_t ds) {
+namespace {
+// Outside namespace hbx, where both dispatch forms name the kernel.
+void gaussReduceU8Rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t ds) {
   const uint32_t dw = w / 2, dh = h / 2;
   for (uint32_t y = 0; y < dh; ++y) HWY_DYNAMIC_DISPATCH(hbx::GaussReduceRow)(src, w, h, ss, dst + size_t{y} * ds, dw, y);
+}
+}  // namespace
+
+void hbx::resample::gaussReduceU8Vector(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst,
+                                        uint32_t ds) {
+  gaussReduceU8Rows(src, w, h, ss, dst, ds);
 }
 
 namespace {

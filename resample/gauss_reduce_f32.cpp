@@ -96,8 +96,9 @@ void resample::gaussReduceF32(const float* src, uint32_t sw, uint32_t sh, uint32
 }
 }  // namespace hbx
 
-void hbx::resample::gaussReduceF32Vector(const float* src, uint32_t w, uint32_t h, uint32_t ss, float* dst,
-                                         uint32_t ds) {
+namespace {
+// Outside namespace hbx, where both dispatch forms name the kernel.
+void gaussReduceF32Rows(const float* src, uint32_t w, uint32_t h, uint32_t ss, float* dst, uint32_t ds) {
   using namespace hbx::resample;
   const uint32_t dw = w / 2, dh = h / 2;
   for (uint32_t y = 0; y < dh; ++y) {
@@ -109,6 +110,13 @@ void hbx::resample::gaussReduceF32Vector(const float* src, uint32_t w, uint32_t 
     for (uint32_t x = end; x < dw; ++x) out[x] = reducePixelF32(rows, w, x);
   }
 }
+}  // namespace
+
+void hbx::resample::gaussReduceF32Vector(const float* src, uint32_t w, uint32_t h, uint32_t ss, float* dst,
+                                         uint32_t ds) {
+  gaussReduceF32Rows(src, w, h, ss, dst, ds);
+}
+
 using hbx::resample::gaussReduceF32Vector;
 
 extern "C" {
