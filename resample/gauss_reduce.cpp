@@ -151,10 +151,20 @@ void resample::gaussReduceU8(const uint8_t* src, uint32_t sw, uint32_t sh, uint3
 }  // namespace hbx
 
 namespace {
-void gaussReduceVector(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t ds) {
+// Outside namespace hbx, where both dispatch forms name the kernel.
+void gaussReduceU8Rows(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t ds) {
   const uint32_t dw = w / 2, dh = h / 2;
   for (uint32_t y = 0; y < dh; ++y) HWY_DYNAMIC_DISPATCH(hbx::GaussReduceRow)(src, w, h, ss, dst + size_t{y} * ds, dw, y);
 }
+}  // namespace
+
+void hbx::resample::gaussReduceU8Vector(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst,
+                                        uint32_t ds) {
+  gaussReduceU8Rows(src, w, h, ss, dst, ds);
+}
+
+namespace {
+using hbx::resample::gaussReduceU8Vector;
 
 constexpr char kGaussSource[] = R"CL(
 inline uint mirror101(int i, uint n) {
@@ -192,7 +202,7 @@ void hbxScaleDownBy2Gaussian5x5u8C(const uint8_t* src, uint32_t w, uint32_t h, u
   hbx::resample::gaussReduceU8(src, w, h, w, dst, w / 2, h / 2, w / 2);
 }
 void hbxScaleDownBy2Gaussian5x5u8V(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst) {
-  gaussReduceVector(src, w, h, w, dst, w / 2);
+  gaussReduceU8Vector(src, w, h, w, dst, w / 2);
 }
 void hbxScaleDownBy2Gaussian5x5u8G(const uint8_t* src, uint32_t w, uint32_t h, uint8_t* dst) {
   if (gaussReduceGpu(src, w, h, w, dst, w / 2)) return;
@@ -204,7 +214,7 @@ void hbxScaleDownBy2Gaussian5x5u8_v2C(const uint8_t* src, uint32_t w, uint32_t h
 }
 void hbxScaleDownBy2Gaussian5x5u8_v2V(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                       uint32_t dstStride) {
-  gaussReduceVector(src, w, h, srcStride, dst, dstStride);
+  gaussReduceU8Vector(src, w, h, srcStride, dst, dstStride);
 }
 void hbxScaleDownBy2Gaussian5x5u8_v2G(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                       uint32_t dstStride) {

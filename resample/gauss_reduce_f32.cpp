@@ -97,7 +97,8 @@ void resample::gaussReduceF32(const float* src, uint32_t sw, uint32_t sh, uint32
 }  // namespace hbx
 
 namespace {
-void gaussReduceF32Vector(const float* src, uint32_t w, uint32_t h, uint32_t ss, float* dst, uint32_t ds) {
+// Outside namespace hbx, where both dispatch forms name the kernel.
+void gaussReduceF32Rows(const float* src, uint32_t w, uint32_t h, uint32_t ss, float* dst, uint32_t ds) {
   using namespace hbx::resample;
   const uint32_t dw = w / 2, dh = h / 2;
   for (uint32_t y = 0; y < dh; ++y) {
@@ -110,6 +111,13 @@ void gaussReduceF32Vector(const float* src, uint32_t w, uint32_t h, uint32_t ss,
   }
 }
 }  // namespace
+
+void hbx::resample::gaussReduceF32Vector(const float* src, uint32_t w, uint32_t h, uint32_t ss, float* dst,
+                                         uint32_t ds) {
+  gaussReduceF32Rows(src, w, h, ss, dst, ds);
+}
+
+using hbx::resample::gaussReduceF32Vector;
 
 extern "C" {
 void hbxScaleDownBy2Gaussian5x5f32C(const float* src, uint32_t w, uint32_t h, float* dst) {

@@ -103,12 +103,13 @@ bool createLevels(const void* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t
     const hbxPyramidLevel& up = pyr[i - 1];
     hbxPyramidLevel& lv = pyr[i];
     lv.width = levelSize(w, i), lv.height = levelSize(h, i);
+    // The vector reductions give the reference's results, so every level takes them.
     if (elemSize == 1)
-      hbx::resample::gaussReduceU8(static_cast<const uint8_t*>(up.data), up.width, up.height, up.stride, static_cast<uint8_t*>(lv.data),
-               lv.width, lv.height, lv.stride);
+      hbx::resample::gaussReduceU8Vector(static_cast<const uint8_t*>(up.data), up.width, up.height, up.stride,
+                                         static_cast<uint8_t*>(lv.data), lv.stride);
     else
-      hbx::resample::gaussReduceF32(static_cast<const float*>(up.data), up.width, up.height, up.stride,
-                                    static_cast<float*>(lv.data), lv.width, lv.height, lv.stride);
+      hbx::resample::gaussReduceF32Vector(static_cast<const float*>(up.data), up.width, up.height, up.stride,
+                                          static_cast<float*>(lv.data), lv.stride);
   }
   return true;
 }

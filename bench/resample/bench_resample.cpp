@@ -11,46 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/resample/bench_resample.h"
 #include "hobixopt.h"
-#include "runtime/frame.h"
 
 namespace {
 
-constexpr uint32_t kW = 1920, kH = 1080;
-
-struct Images {
-  cv::Mat src{kH, kW, CV_8U}, dst{kH * 2, kW * 2, CV_8U};
-  hbxPyramidLevel pyr[4];
-  Images() {
-    cv::randu(src, 0, 256);
-    hbxPyramidAllocate(pyr, kW, kH, 1, 4, 0);
-  }
-};
-Images& images() {
-  static Images im;
-  return im;
-}
-
-using Op = std::function<void(Images&)>;
-
-void registerOp(const std::string& name, hbx::SlotRef slot, Op op, const std::string& peerName, Op peer) {
-  for (int level : {0, 1, 3})
-    benchmark::RegisterBenchmark((name + "/level" + std::to_string(level)).c_str(), [=](benchmark::State& st) {
-      (slot.internal ? hbxInternalImplTable : hbxImplTable)[slot.index] = level;
-      for (auto _ : st) {
-        op(images());
-        benchmark::ClobberMemory();
-      }
-    })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark((name + "/" + peerName).c_str(), [=](benchmark::State& st) {
-    for (auto _ : st) {
-      peer(images());
-      benchmark::ClobberMemory();
-    }
-  })->Unit(benchmark::kMillisecond);
-}
-
-cv::Mat out(Images& im, int w, int h) { return cv::Mat(h, w, CV_8U, im.dst.data); }
+using namespace benchresample;
 
 void yuvBox(Images& im, int k) {
   libyuv::ScalePlane(im.src.data, kW, kW, kH, im.dst.data, kW / k, kW / k, kH / k, libyuv::kFilterBox);
@@ -58,6 +24,7 @@ void yuvBox(Images& im, int k) {
 
 void registerAll() {
   namespace s = hbx::slot;
+  registerScalers();
   // The byte-moving yardstick: one pass over the source plane.
   benchmark::RegisterBenchmark("memcpy1920x1080", [](benchmark::State& st) {
     Images& im = images();

@@ -98,6 +98,59 @@ HBX_API void hbxUpsampleHorizontalInterleavedu8(const uint8_t* src, uint32_t w, 
 HBX_API void hbxUpsample2DInterleavedu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
                                         uint32_t dstStride);
 
+/* ---- Scaling to any size -----------------------------------------------------------------
+ * Each scaler works in both directions and reads only inside the w x h source.
+ * Nearest neighbour: output (x, y) is source (x w / dw, y h / dh), quotients truncated (the
+ * same as OpenCV's nearest resize where its scale factor is exact). Zero strides reach the
+ * implementation and stand for w and dw. */
+HBX_API int32_t hbxScaleDownNNu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                 uint32_t dw, uint32_t dh, uint32_t dstStride);
+
+/* Bilinear: output centres map to X = (x + 1/2) w / dw - 1/2 (and the same down), in 16.16
+ * fixed point with the exact quotient truncated, clamped to [0, w - 1]; f is the top 8 bits of
+ * the fraction (g down). Rows are blended across, H = a (256 - f) + b f, then down,
+ * (H0 (256 - g) + H1 g + 32768) >> 16 (within 1 of OpenCV's linear resize on smooth images).
+ * Zero strides stand for w and dw. */
+HBX_API void hbxScaleDownBLu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dw,
+                              uint32_t dh, uint32_t dstStride);
+
+/* Area (M/N): along an axis of n pixels scaled to m, output x averages the span
+ * [x n / m, (x + 1) n / m) of the source; pixel i weighs R(c_i) - R(c_{i-1}), c_i the part of
+ * the span (in 1/m pixel) covered up to the end of pixel i, R(c) = (2048 c + n / 2) / n, so
+ * the weights of an output sum to 2048 along each axis; the result is
+ * (sum of wy wx p + 2^21) >> 22 (within 1 of OpenCV's area resize). Works in both directions.
+ * hbxScaleDownMNu8 rejects reductions by 20 or more (zero strides: w and dw); the interleaved
+ * form takes w pairs of bytes per row, scales each byte of the pair as its own plane, accepts
+ * any ratio and passes zero strides on (2w and 2dw). */
+HBX_API void hbxScaleDownMNu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dw,
+                              uint32_t dh, uint32_t dstStride);
+HBX_API void hbxScaleDownMNInterleaveu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                        uint32_t dw, uint32_t dh, uint32_t dstStride);
+
+/* Polyphase (4-tap cubic, a = -0.75): centres map as for bilinear, X = (x + 1/2) w / dw - 1/2
+ * in 16.16 fixed point (truncated); i = floor(X), taps i - 1 .. i + 2 clamped to the source,
+ * phase f = the top 8 bits of the fraction. The weights of phase f are the cubic kernel at
+ * f / 256 rounded to 1/256, the last taking the remainder (sum 256). Rows are filtered across,
+ * H = sum of w p, then down, (sum of w H + 32768) >> 16 clamped to [0, 255] (within 1 of
+ * OpenCV's cubic resize on smooth images). Works in both directions; the interleaved form
+ * takes w pairs of bytes per row and filters each byte of the pair as its own plane. Zero
+ * strides reach the implementation and stand for the packed rows (w, dw; 2w, 2dw). */
+HBX_API void hbxScaleUpPolyu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dw,
+                              uint32_t dh, uint32_t dstStride);
+HBX_API void hbxScaleUpPolyInterleaveu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst,
+                                        uint32_t dw, uint32_t dh, uint32_t dstStride);
+
+/* Scaling with the method named by mode (strides 0: w and dw): HBX_SCALE_BILINEAR,
+ * HBX_SCALE_NEAREST, HBX_SCALE_AREA or HBX_SCALE_CUBIC, each computed as the scaler above
+ * (hbxScaleDownBLu8, hbxScaleDownNNu8, hbxScaleDownMNu8 without its ratio limit,
+ * hbxScaleUpPolyu8). Another mode returns HBX_BAD_ARGUMENT and writes nothing. */
+#define HBX_SCALE_BILINEAR 0u
+#define HBX_SCALE_NEAREST 1u
+#define HBX_SCALE_AREA 2u
+#define HBX_SCALE_CUBIC 3u
+HBX_API hbxStatus hbxScaleu8(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dw,
+                             uint32_t dh, uint32_t dstStride, uint32_t mode);
+
 /* ---- Pyramids --------------------------------------------------------------------------
  * A pyramid is an array of nLevels records, level 0 the full image; level i is
  * (w >> i) x (h >> i) pixels (odd sizes halve rounding down; a level that would be empty is

@@ -1,8 +1,14 @@
 // Models shared by the resampling tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <vector>
+
+#include "tests/support/hbxtest.h"
 
 namespace resampletest {
 
@@ -58,6 +64,51 @@ inline std::vector<uint8_t> randomImage(uint32_t w, uint32_t h, uint32_t seed) {
   uint32_t x = seed * 2654435761u + 1;
   for (auto& b : v) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
   return v;
+}
+
+// The scalers to any size: fn(src, w, h, srcStride, dst, dw, dh, dstStride).
+using ScaleFn = std::function<void(const uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t, uint32_t, uint32_t)>;
+struct ScaleCase {
+  uint32_t w, h, dw, dh, pad;  // pad 0: packed rows, passed as zero strides
+};
+// Runs fn at every level of slot on a random w x h image of `px`-byte pixels and compares the
+// destination with model(image, case).
+inline void expectEachLevelMatches(hbx::SlotRef slot, const std::vector<ScaleCase>& cases, uint32_t px, const ScaleFn& fn,
+                                   const std::function<std::vector<uint8_t>(const std::vector<uint8_t>&, const ScaleCase&)>& model) {
+  for (const auto& c : cases) {
+    const uint32_t row = c.w * px, drow = c.dw * px;
+    const auto img = randomImage(row, c.h, row * 5 + c.dh);
+    hbxtest::Plane src(row, c.h, c.pad ? row + c.pad : 0);
+    for (uint32_t y = 0; y < c.h; ++y) std::memcpy(src.row(y), &img[size_t{y} * row], row);
+    const auto want = model(img, c);
+    hbxtest::atEachLevel(slot, [&](int level) {
+      SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh << " level " << level);
+      hbxtest::Plane dst(drow, c.dh, c.pad ? drow + c.pad : 0);
+      fn(src.data(), c.w, c.h, c.pad ? src.stride() : 0, dst.data(), c.dw, c.dh, c.pad ? dst.stride() : 0);
+      EXPECT_TRUE(hbxtest::samePayload(dst, want));
+      EXPECT_TRUE(dst.guardsIntact());
+    });
+  }
+}
+// Calls fn with each argument the scalers reject (null planes, zero sizes, strides below the
+// rows of `px`-byte pixels) on a 64 x 8 source and a 32 x 4 destination, then checks dst.
+inline void forEachRejectedScale(uint32_t px, const ScaleFn& fn) {
+  hbxtest::Plane src(64 * px, 8), dst(64 * px, 8);
+  src.fillRandom(3);
+  const struct {
+    bool nullSrc, nullDst;
+    uint32_t w, h, ss, dw, dh, ds;
+  } cases[] = {{true, false, 64, 8, 0, 32, 4, 0},
+               {false, true, 64, 8, 0, 32, 4, 0},
+               {false, false, 0, 8, 0, 32, 4, 0},
+               {false, false, 64, 0, 0, 32, 4, 0},
+               {false, false, 64, 8, 64 * px - 1, 32, 4, 0},
+               {false, false, 64, 8, 0, 0, 4, 0},
+               {false, false, 64, 8, 0, 32, 0, 0},
+               {false, false, 64, 8, 0, 32, 4, 32 * px - 1}};
+  for (const auto& c : cases)
+    fn(c.nullSrc ? nullptr : src.data(), c.w, c.h, c.ss, c.nullDst ? nullptr : dst.data(), c.dw, c.dh, c.ds);
+  EXPECT_TRUE(dst.untouched());
 }
 
 }  // namespace resampletest

@@ -105,6 +105,15 @@ TEST_F(Pyramid, ThirdRevisionHalvesOddSizesDownAndRefusesEmptyLevels) {
   EXPECT_EQ(hbxPyramidCreateu8_v3(zero.data(), w, h, 0, 40, 0, more), HBX_BAD_ARGUMENT);
   EXPECT_EQ(levelPixels(pyr[0]), before);
   hbxPyramidDelete_v2(pyr, 3, 0);
+  // Odd rows wide enough for the vector reduction's body.
+  const uint32_t wide = 203, tall = 29;
+  const auto big = randomImage(wide, tall, 6);
+  ASSERT_EQ(hbxPyramidAllocate_v3(pyr, wide, tall, 0, 1, 8, 3, 0, 0), HBX_OK);
+  ASSERT_EQ(hbxPyramidCreateu8_v3(big.data(), wide, tall, 0, 3, 0, pyr), HBX_OK);
+  const auto first = reduceModel(big, wide, tall);
+  EXPECT_EQ(levelPixels(pyr[1]), first);
+  EXPECT_EQ(levelPixels(pyr[2]), reduceModel(first, wide / 2, tall / 2));
+  hbxPyramidDelete_v2(pyr, 3, 0);
   EXPECT_EQ(heapprobe::live(), 0u);
 }
 

@@ -45,6 +45,12 @@ const std::vector<Op>& ops() {
       {"by4", s::hbxScaleDownBy4u8, [](const auto& src) { return image(kW / 4 * kH / 4, [&](uint8_t* d) { hbxScaleDownBy4u8(src.data(), kW, kH, d); }); }},
       {"3to2", s::hbxScaleDown3To2u8, [](const auto& src) { return image(kW / 3 * 2 * kH / 3 * 2, [&](uint8_t* d) { hbxScaleDown3To2u8(src.data(), kW, kH, 0, d, 0); }); }},
       {"integer", s::hbxScaleDownu8, [](const auto& src) { return image(kW / 6 * kH / 4, [&](uint8_t* d) { hbxScaleDownu8(src.data(), kW, kH, d, kW / 6, kH / 4); }); }},
+      {"nearest down", s::hbxScaleDownNNu8, [](const auto& src) { return image(kW * 2 / 3 * 13, [&](uint8_t* d) { hbxScaleDownNNu8(src.data(), kW, kH, 0, d, kW * 2 / 3, 13, 0); }); }},
+      {"nearest up", s::hbxScaleDownNNu8, [](const auto& src) { return image(kW * 3 / 2 * 31, [&](uint8_t* d) { hbxScaleDownNNu8(src.data(), kW, kH, 0, d, kW * 3 / 2, 31, 0); }); }},
+      {"bilinear down", s::hbxScaleDownBLu8, [](const auto& src) { return image(kW * 2 / 3 * 13, [&](uint8_t* d) { hbxScaleDownBLu8(src.data(), kW, kH, 0, d, kW * 2 / 3, 13, 0); }); }},
+      {"bilinear up", s::hbxScaleDownBLu8, [](const auto& src) { return image(kW * 3 / 2 * 31, [&](uint8_t* d) { hbxScaleDownBLu8(src.data(), kW, kH, 0, d, kW * 3 / 2, 31, 0); }); }},
+      {"cubic up", s::hbxScaleUpPolyu8, [](const auto& src) { return image(kW * 3 / 2 * 31, [&](uint8_t* d) { hbxScaleUpPolyu8(src.data(), kW, kH, 0, d, kW * 3 / 2, 31, 0); }); }},
+      {"cubic pairs up", s::hbxScaleUpPolyInterleaveu8, [](const auto& src) { return image(kW * 2 * 37, [&](uint8_t* d) { hbxScaleUpPolyInterleaveu8(src.data(), kW / 2, kH, 0, d, kW, 37, 0); }); }},
       {"gauss5", s::hbxScaleDownBy2Gaussian5x5u8_v2, [](const auto& src) { return image(kW / 2 * kH / 2, [&](uint8_t* d) { hbxScaleDownBy2Gaussian5x5u8_v2(src.data(), kW, kH, 0, d, 0); }); }},
       {"gauss3", s::hbxScaleDownBy2Gaussian3x3u8, [](const auto& src) { return image((kW - 1) / 2 * kH / 2, [&](uint8_t* d) { hbxScaleDownBy2Gaussian3x3u8(src.data(), kW - 3, kH, kW, d, 0); }); }},
       {"gauss5 f32", s::hbxScaleDownBy2Gaussian5x5f32_v2, [](const auto& src) {
