@@ -51,17 +51,41 @@ inline void sobel(const uint8_t* q, uint32_t s, int32_t& gx, int32_t& gy) {
     }
 }
 
-// L1 magnitudes of the interior into acc, then the pixels at or above the threshold that are
-// maxima along their gradient, rounded to 45 degrees; acc is cleared for the votes.
+// Gradients of pixels 2 or more from the border into acc as L1 magnitudes: 3 x 3 Sobel planes
+// first (in the candidate and radius planes, free until the votes are in), then their 3 x 3
+// sums, equal to sobel() above. Then the pixels at or above the threshold that are maxima
+// along their gradient, rounded to 45 degrees; acc is cleared for the votes.
 void findEdges(Circles& c) {
   const uint32_t w = c.w, h = c.h;
-  std::memset(c.acc, 0, sizeof(int32_t) * size_t{w} * h);
-  for (uint32_t y = 2; y + 2 < h; ++y)
-    for (uint32_t x = 2; x + 2 < w; ++x) {
-      int32_t gx, gy;
-      sobel(c.src + size_t{y} * c.stride + x, c.stride, gx, gy);
-      c.acc[size_t{y} * w + x] = std::abs(gx) + std::abs(gy);
+  const size_t cells = size_t{w} * h;
+  auto* gx3 = reinterpret_cast<int32_t*>(c.cands);
+  auto* gy3 = reinterpret_cast<int32_t*>(c.hist);
+  for (uint32_t y = 1; y + 1 < h; ++y) {
+    const uint8_t* p = c.src + size_t{y} * c.stride;
+    const uint8_t *a = p - c.stride, *b = p + c.stride;
+    int32_t* ox = gx3 + size_t{y} * w;
+    int32_t* oy = gy3 + size_t{y} * w;
+    for (uint32_t x = 1; x + 1 < w; ++x) {
+      ox[x] = (a[x + 1] + 2 * p[x + 1] + b[x + 1]) - (a[x - 1] + 2 * p[x - 1] + b[x - 1]);
+      oy[x] = (b[x - 1] + 2 * b[x] + b[x + 1]) - (a[x - 1] + 2 * a[x] + a[x + 1]);
     }
+  }
+  std::memset(c.acc, 0, sizeof(int32_t) * cells);
+  auto* vx = reinterpret_cast<int32_t*>(c.edges);  // two rows of column sums
+  int32_t* vy = vx + w;
+  for (uint32_t y = 2; y + 2 < h; ++y) {
+    const int32_t *x0 = gx3 + size_t{y - 1} * w, *x1 = x0 + w, *x2 = x1 + w;
+    const int32_t *y0 = gy3 + size_t{y - 1} * w, *y1 = y0 + w, *y2 = y1 + w;
+    for (uint32_t x = 1; x + 1 < w; ++x) {
+      vx[x] = x0[x] + x1[x] + x2[x];
+      vy[x] = y0[x] + y1[x] + y2[x];
+    }
+    int32_t* m = c.acc + size_t{y} * w;
+    for (uint32_t x = 2; x + 2 < w; ++x) {
+      const int32_t gx = vx[x - 1] + vx[x] + vx[x + 1], gy = vy[x - 1] + vy[x] + vy[x + 1];
+      m[x] = (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy);
+    }
+  }
   uint32_t n = 0;
   const int32_t tg22 = 13573, tg67 = 79109;  // tan(22.5) and tan(67.5) in 1/32768
   for (uint32_t y = 2; y + 2 < h; ++y)
@@ -69,8 +93,12 @@ void findEdges(Circles& c) {
       const size_t i = size_t{y} * w + x;
       const int32_t m = c.acc[i];
       if (m == 0 || static_cast<uint32_t>(m) < c.edgeThreshold) continue;
-      int32_t gx, gy;
-      sobel(c.src + size_t{y} * c.stride + x, c.stride, gx, gy);
+      int32_t gx = 0, gy = 0;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          gx += gx3[i + ptrdiff_t{dy} * w + dx];
+          gy += gy3[i + ptrdiff_t{dy} * w + dx];
+        }
       const int64_t ax = std::abs(gx), ay = std::abs(gy);
       ptrdiff_t off;
       if (ay * 32768 <= ax * tg22)
@@ -79,10 +107,11 @@ void findEdges(Circles& c) {
         off = w;
       else
         off = (gx ^ gy) < 0 ? ptrdiff_t{w} - 1 : ptrdiff_t{w} + 1;
+      // Edges go to the edge plane behind the two rows of column sums, which are done.
       if (m > c.acc[i - off] && m >= c.acc[i + off]) c.edges[n++] = static_cast<uint32_t>(i);
     }
   c.edgeCount = n;
-  std::memset(c.acc, 0, sizeof(int32_t) * size_t{w} * h);
+  std::memset(c.acc, 0, sizeof(int32_t) * cells);
 }
 
 // Votes of one edge pixel along both directions of its gradient, radius minR to maxR. The
@@ -158,16 +187,20 @@ void selectCircles(Circles& c, int32_t* circles, uint32_t* count) {
   // Gradient directions of pixel edges scatter by a few degrees, so a centre's votes spread
   // over its neighbours: peaks are taken on 3 x 3 sums (built in the radius plane, which is
   // free until the radii are counted).
-  std::memset(c.hist, 0, sizeof(uint32_t) * size_t{w} * h);
-  for (uint32_t y = 1; y + 1 < h; ++y)
-    for (uint32_t x = 1; x + 1 < w; ++x) {
-      const int32_t* a = c.acc + size_t{y} * w + x;
-      uint32_t sum = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) sum += static_cast<uint32_t>(a[ptrdiff_t{dy} * w + dx]);
-      c.hist[size_t{y} * w + x] = sum;
-    }
-  std::memcpy(c.acc, c.hist, sizeof(uint32_t) * size_t{w} * h);
+  for (uint32_t y = 1; y + 1 < h; ++y) {
+    const int32_t *a0 = c.acc + size_t{y - 1} * w, *a1 = a0 + w, *a2 = a1 + w;
+    uint32_t* out = c.hist + size_t{y} * w;
+    for (uint32_t x = 1; x + 1 < w; ++x)
+      out[x] = static_cast<uint32_t>(a0[x - 1] + a0[x] + a0[x + 1] + a1[x - 1] + a1[x] + a1[x + 1] + a2[x - 1] +
+                                     a2[x] + a2[x + 1]);
+  }
+  std::memset(c.acc, 0, sizeof(int32_t) * w);
+  std::memset(c.acc + size_t{h - 1} * w, 0, sizeof(int32_t) * w);
+  for (uint32_t y = 1; y + 1 < h; ++y) {
+    int32_t* row = c.acc + size_t{y} * w;
+    std::memcpy(row + 1, c.hist + size_t{y} * w + 1, sizeof(int32_t) * (w - 2));
+    row[0] = row[w - 1] = 0;
+  }
   uint32_t nc = 0;
   for (uint32_t y = 1; y + 1 < h; ++y)
     for (uint32_t x = 1; x + 1 < w; ++x) {
@@ -232,7 +265,9 @@ void houghCircles(const uint8_t* src, uint32_t w, uint32_t h, uint32_t stride, i
             reinterpret_cast<int32_t*>(base), reinterpret_cast<uint32_t*>(base + 4 * cells),
             reinterpret_cast<uint32_t*>(base + 8 * cells), reinterpret_cast<uint32_t*>(base + 12 * cells), 0};
   findEdges(c);
-  if (!gpu || !voteGpu(c)) {
+  if (!gpu) {
+    voteCpu(c);
+  } else if (!voteGpu(c)) {  // no device or a failed run: the CPU's votes, which equal it
     std::memset(c.acc, 0, sizeof(int32_t) * cells);
     voteCpu(c);
   }
