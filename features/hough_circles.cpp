@@ -225,8 +225,15 @@ void selectCircles(Circles& c, int32_t* circles, uint32_t* count) {
     }
     if (near) continue;
     std::fill(c.hist + c.minR, c.hist + c.maxR + 1, 0u);
-    for (uint32_t e = 0; e < c.edgeCount; ++e) {
-      const int64_t dx = int64_t{c.edges[e] % w} - cx, dy = int64_t{c.edges[e] / w} - cy;
+    // Edges are in raster order: only the rows within maxR of the centre can count.
+    const uint64_t firstRow = cy > int64_t{c.maxR} ? uint64_t(cy - c.maxR) : 0, lastRow = uint64_t(cy) + c.maxR;
+    const uint32_t* const end = c.edges + c.edgeCount;
+    const uint32_t* from = std::lower_bound(static_cast<const uint32_t*>(c.edges), end, uint64_t(firstRow * w),
+                                            [](uint32_t e, uint64_t v) { return e < v; });
+    const uint32_t* to = std::lower_bound(from, end, uint64_t((lastRow + 1) * w),
+                                          [](uint32_t e, uint64_t v) { return e < v; });
+    for (const uint32_t* ep = from; ep != to; ++ep) {
+      const int64_t dx = int64_t{*ep % w} - cx, dy = int64_t{*ep / w} - cy;
       const uint64_t d2 = uint64_t(dx * dx + dy * dy);
       if (d2 < lo2 || d2 > hi2) continue;
       const uint64_t r = (isqrt64(4 * d2) + 1) / 2;  // sqrt rounded to the nearest
