@@ -50,17 +50,42 @@ extern "C" void hbxImageDetectEdgePixelsu8C(const uint8_t* src, uint8_t* work, u
   // then the local maxima above `low` replace the sectors.
   const float lo = static_cast<float>(low), hi = static_cast<float>(high);
   std::memset(state, kNone, n);
-  for (uint32_t y = 0; y < height; ++y)
-    for (uint32_t x = 0; x < width; ++x) {
-      float m = 0;
-      if (x && y && x + 1 < width && y + 1 < height) {
-        const Sobel g = sobelAt(src + size_t{y} * srcStride, srcStride, x);
-        const float fx = static_cast<float>(g.gx), fy = static_cast<float>(g.gy);
-        m = scale * (l2 ? std::sqrt(fx * fx + fy * fy) : std::fabs(fx) + std::fabs(fy));
-        if (m > lo) state[size_t{y} * width + x] = static_cast<uint8_t>(sector(g.gx, g.gy));
+  const float zero = 0;
+  for (uint32_t x = 0; x < width; ++x) {
+    std::memcpy(work + size_t{x} * sizeof(float), &zero, sizeof zero);
+    std::memcpy(work + (size_t{height - 1} * width + x) * sizeof(float), &zero, sizeof zero);
+  }
+  // Row by row without per-pixel frame tests, the two norms in loops of their own so that the
+  // compiler can vectorise them; the per-pixel arithmetic is unchanged.
+  for (uint32_t y = 1; y + 1 < height; ++y) {
+    const uint8_t* row = src + size_t{y} * srcStride;
+    const uint8_t* up = row - srcStride;
+    const uint8_t* dn = row + srcStride;
+    uint8_t* out = work + size_t{y} * width * sizeof(float);
+    std::memcpy(out, &zero, sizeof zero);
+    std::memcpy(out + size_t{width - 1} * sizeof(float), &zero, sizeof zero);
+    if (l2) {
+      for (uint32_t x = 1; x + 1 < width; ++x) {
+        const float fx = static_cast<float>((up[x + 1] + 2 * row[x + 1] + dn[x + 1]) - (up[x - 1] + 2 * row[x - 1] + dn[x - 1]));
+        const float fy = static_cast<float>((dn[x - 1] + 2 * dn[x] + dn[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]));
+        const float m = scale * std::sqrt(fx * fx + fy * fy);
+        std::memcpy(out + size_t{x} * sizeof(float), &m, sizeof m);
       }
-      std::memcpy(work + (size_t{y} * width + x) * sizeof(float), &m, sizeof m);
+    } else {
+      for (uint32_t x = 1; x + 1 < width; ++x) {
+        const float fx = static_cast<float>((up[x + 1] + 2 * row[x + 1] + dn[x + 1]) - (up[x - 1] + 2 * row[x - 1] + dn[x - 1]));
+        const float fy = static_cast<float>((dn[x - 1] + 2 * dn[x] + dn[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]));
+        const float m = scale * (std::fabs(fx) + std::fabs(fy));
+        std::memcpy(out + size_t{x} * sizeof(float), &m, sizeof m);
+      }
     }
+    uint8_t* st = state + size_t{y} * width;
+    for (uint32_t x = 1; x + 1 < width; ++x) {
+      if (!(magAt(size_t{y} * width + x) > lo)) continue;
+      const Sobel g = sobelAt(row, srcStride, x);
+      st[x] = static_cast<uint8_t>(sector(g.gx, g.gy));
+    }
+  }
   const ptrdiff_t w = width;
   const ptrdiff_t step[4][2] = {{-1, 1}, {-w - 1, w + 1}, {-w, w}, {-w + 1, w - 1}};
   for (uint32_t y = 1; y + 1 < height; ++y)

@@ -109,6 +109,44 @@ HBX_API hbxStatus hbxImageSegmentationSeedRegionGrows16(const int16_t* src, uint
 HBX_API void hbxHoughLineu8(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride, float thetaStep,
                             uint32_t threshold, float* lines, uint32_t* lineCount);
 
+/* ---- Hough circles ---------------------------------------------------------------------- */
+
+/* Bytes of the work buffer of hbxHoughCircleu8: four int32 planes of width x height (votes,
+   edge pixels, centre candidates, radius counts) and slack for rounding the buffer up to
+   4-byte alignment. */
+#define HBX_HOUGH_CIRCLE_WORK_BYTES(width, height) ((size_t)16 * (size_t)(width) * (size_t)(height) + 16)
+
+/* Circles of an 8-bit image (rows srcStride bytes apart, 0: width) by the gradient method:
+   1. edge pixels: pixels at least 2 from the border whose gradient (3 x 3 Sobel summed
+      over the 3 x 3 neighbourhood) has |gx| + |gy| at least edgeThreshold and a maximum along the gradient's direction rounded to 45 degrees (above
+      the neighbour behind, not below the one ahead);
+   2. every edge pixel votes for the centres at distance minRadius .. maxRadius on both sides
+      along its gradient (unit direction in 14-bit fixed point from an exact integer square
+      root, offsets rounded), up to the image border;
+   3. centre candidates: interior cells whose votes summed over their 3 x 3 neighbourhood
+      exceed voteThreshold and are local maxima of these sums (above left and upper, not
+      below right and lower neighbours), taken by falling sums (ties: smaller y x width + x
+      first);
+   4. a candidate closer than minDist to a circle already found is skipped; otherwise its
+      radius is the one in minRadius .. maxRadius (edge distance rounded to the nearest pixel)
+      held by the most edge pixels (ties: smaller), kept when that count is at least
+      minSupport (at least 1).
+   circles receives (x, y, r) int32 triples; *circleCount is in-out: the capacity in circles
+   on entry, the number written on return; no more than the capacity is written.
+   minRadius 0 is taken as 1; maxRadius 0, or above width + height, as width + height;
+   minRadius above maxRadius, or width or height below 5, find no circles. work:
+   HBX_HOUGH_CIRCLE_WORK_BYTES(width, height) bytes, any alignment. All arithmetic is
+   integer: every level, the GPU included, gives the same circles.
+   Level rules: the GPU falls back for src or work not 16-byte aligned, width or srcStride
+   not a multiple of 8; the DSP (checks on) for width x height below HBX_DSP_MIN_SIZE, src not
+   8-byte aligned, width not a multiple of 4 or srcStride not a multiple of 8.
+   Rejected (error line, nothing written) for a null src, circles, circleCount or work, and a
+   srcStride below width. */
+HBX_API void hbxHoughCircleu8(const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                              int32_t* circles, uint32_t* circleCount, uint32_t edgeThreshold, uint32_t voteThreshold,
+                              uint32_t minRadius, uint32_t maxRadius, uint32_t minDist, uint32_t minSupport,
+                              void* work);
+
 /* ---- Edge pixels ------------------------------------------------------------------------ */
 
 /* Bytes of the work buffer of hbxImageDetectEdgePixelsu8: a float magnitude and a state byte

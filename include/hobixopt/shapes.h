@@ -54,6 +54,52 @@ HBX_API void hbxFillConvexPolyu8(int32_t count, const int32_t* points, uint32_t 
 HBX_API void hbxPointPolygonTest(uint32_t count, const int32_t* points, int32_t x, int32_t y, int32_t measureDist,
                                  float* result);
 
+/* ---- Contour drawing --------------------------------------------------------------------
+   Draws contour records as made by contour finding (hbxFindContours*u8): each selected
+   contour c is the chain of pointCounts[c] points (x, y pairs of uint32) at
+   contourStarts[c], every point joined to the next (and, when `closed` is non-zero, the last
+   to the first) by an 8-connected line of thickness 1, with the pixel value `value`. Points are moved by
+   (offsetX, offsetY); only pixels inside the width x height image are written.
+
+   Lines step one pixel along their longer axis; the other coordinate is the exact one
+   rounded to the nearest pixel (halves away from the start). A chain of neighbouring
+   points, as contour finding gives, is drawn pixel for pixel. A line with an end beyond
+   +-2^30 (after the offset) is not drawn. A contour with a null start is skipped.
+
+   Selection (contourCount[0] contours, indices from 0):
+   - hierarchy null or maxLevel <= 0: contour contourIdx alone, or every contour when
+     contourIdx < 0;
+   - otherwise (hierarchy: four int32 per contour, next, previous, first child, parent, -1
+     for none): contour contourIdx, or every contour with parent < 0 when contourIdx < 0,
+     each with its children down to maxLevel levels below it (1: its children, 2: their
+     children too, ...). Links outside 0 .. count - 1 end a chain; a walk is bounded by
+     4 x count + 4 steps, so malformed links cannot loop.
+   contourIdx >= count draws nothing. holeFlags (may be null) travel with the records and
+   do not change what is drawn. No working memory is taken. */
+HBX_API void hbxDrawContouru8(uint8_t* dst, uint32_t width, uint32_t height, uint32_t dstStride, int32_t contourIdx,
+                              int32_t maxLevel, const uint32_t* contourCount, const uint32_t* pointCounts,
+                              const uint32_t* holeFlags, const uint32_t* const* contourStarts,
+                              const int32_t* hierarchy, int32_t offsetX, int32_t offsetY, uint8_t value,
+                              uint32_t closed);
+
+/* Three planes of dstStride bytes per row (0: width): dst gets value, plane2 value2,
+   plane3 value3; a null plane2 or plane3 is not drawn. Arguments a5 to a15 as above. */
+HBX_API void hbxDrawContourPlanaru8(uint8_t* dst, uint32_t width, uint32_t height, uint32_t dstStride,
+                                    int32_t contourIdx, int32_t maxLevel, const uint32_t* contourCount,
+                                    const uint32_t* pointCounts, const uint32_t* holeFlags,
+                                    const uint32_t* const* contourStarts, const int32_t* hierarchy, int32_t offsetX,
+                                    int32_t offsetY, uint8_t value, uint32_t closed, uint8_t* plane2,
+                                    uint8_t value2, uint8_t* plane3, uint8_t value3);
+
+/* Three interleaved channels (dstStride 0: 3 x width); a pixel gets (value, value2, value3).
+   reserved2 and reserved3 are not read. */
+HBX_API void hbxDrawContourInterleavedu8(uint8_t* dst, uint32_t width, uint32_t height, uint32_t dstStride,
+                                         int32_t contourIdx, int32_t maxLevel, const uint32_t* contourCount,
+                                         const uint32_t* pointCounts, const uint32_t* holeFlags,
+                                         const uint32_t* const* contourStarts, const int32_t* hierarchy,
+                                         int32_t offsetX, int32_t offsetY, uint8_t value, uint32_t closed,
+                                         const void* reserved2, uint8_t value2, const void* reserved3, uint8_t value3);
+
 #ifdef __cplusplus
 }
 #endif
