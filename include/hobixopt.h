@@ -218,5 +218,6 @@ HBX_API float hbxAtan2(float y, float x);
 #include "hobixopt/segmentation.h"
 #include "hobixopt/geometry.h"
 #include "hobixopt/corners.h"
+#include "hobixopt/tracking.h"
 
 #endif /* HOBIXOPT_H */
