@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/optflow/motempl.hpp>
+#include <opencv2/video/tracking.hpp>
 #include <random>
 #include <vector>
 
@@ -42,8 +43,62 @@ void BM_MotionHistoryOpenCV(benchmark::State& st) {
   }
 }
 
+
+// A probability image: a broad blob the window climbs to from 120 pixels away.
+cv::Mat probability() {
+  cv::Mat m(kH, kW, CV_8U);
+  for (uint32_t y = 0; y < kH; ++y)
+    for (uint32_t x = 0; x < kW; ++x) {
+      const double d = ((x - 1000.0) * (x - 1000.0) + (y - 500.0) * (y - 500.0)) / (2 * 150.0 * 150.0);
+      m.at<uint8_t>(y, x) = static_cast<uint8_t>(250 * std::exp(-d));
+    }
+  return m;
+}
+const cv::Rect kStart(780, 340, 200, 200);
+
+void BM_MeanShift(benchmark::State& st) {
+  hbxSetOperationMode(HBX_OP_EXT_VECTOR);
+  const cv::Mat p = probability();
+  for (auto _ : st) {
+    hbxTrackWindow w{kStart.x, kStart.y, kStart.width, kStart.height};
+    benchmark::DoNotOptimize(hbxMeanShiftu8(p.data, kW, kH, 0, &w, 20, 1));
+  }
+}
+
+void BM_MeanShiftOpenCV(benchmark::State& st) {
+  cv::setNumThreads(1);
+  const cv::Mat p = probability();
+  for (auto _ : st) {
+    cv::Rect w = kStart;
+    benchmark::DoNotOptimize(cv::meanShift(p, w, cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 1)));
+  }
+}
+
+void BM_ConAdaTrack(benchmark::State& st) {
+  hbxSetOperationMode(HBX_OP_EXT_VECTOR);
+  const cv::Mat p = probability();
+  hbxTrackBox box;
+  for (auto _ : st) {
+    hbxTrackWindow w{kStart.x, kStart.y, kStart.width, kStart.height};
+    benchmark::DoNotOptimize(hbxConAdaTracku8(p.data, kW, kH, 0, &w, 20, 1, &box));
+  }
+}
+
+void BM_CamShiftOpenCV(benchmark::State& st) {
+  cv::setNumThreads(1);
+  const cv::Mat p = probability();
+  for (auto _ : st) {
+    cv::Rect w = kStart;
+    benchmark::DoNotOptimize(cv::CamShift(p, w, cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 1)));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_MotionHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MotionHistoryOpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeanShift)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeanShiftOpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConAdaTrack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CamShiftOpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
