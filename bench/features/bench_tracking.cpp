@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/optflow/motempl.hpp>
 #include <opencv2/video/tracking.hpp>
 #include <random>
@@ -93,6 +94,21 @@ void BM_CamShiftOpenCV(benchmark::State& st) {
   }
 }
 
+// Block matching over the whole frame: blocks every 16 pixels, searched +-4 (no OpenCV peer).
+void BM_BlockMatching(benchmark::State& st) {
+  hbxSetOperationMode(st.range(0) ? HBX_OP_EXT_VECTOR : HBX_OP_EXT_REFERENCE);
+  const cv::Mat a = probability();
+  cv::Mat b;
+  cv::warpAffine(a, b, cv::Mat_<double>({2, 3}, {1, 0, 2, 0, 1, -1}), a.size());
+  const uint32_t n = (kW / 16) * (kH / 16);
+  std::vector<int32_t> xs(n), ys(n), dxs(n), dys(n);
+  std::vector<uint32_t> sads(n);
+  for (auto _ : st)
+    benchmark::DoNotOptimize(hbxTrackBMOpticalFlow16x16u8(a.data, b.data, kW, kH, 0, 0, 0, kW, kH, 16, 4, UINT32_MAX,
+                                                          0, n, xs.data(), ys.data(), dxs.data(), dys.data(),
+                                                          sads.data()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_MotionHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -101,4 +117,5 @@ BENCHMARK(BM_MeanShift)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeanShiftOpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConAdaTrack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CamShiftOpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockMatching)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -58,6 +58,23 @@ HBX_API int32_t hbxConAdaTracks32(const int32_t* src, uint32_t width, uint32_t h
 HBX_API int32_t hbxConAdaTrackf32(const float* src, uint32_t width, uint32_t height, uint32_t srcStride,
                                   hbxTrackWindow* window, uint32_t maxIterations, int32_t eps, hbxTrackBox* box);
 
+/* ---- Block-matching optical flow ---------------------------------------------------------
+ * 16 x 16 blocks of src1 with their top-left corners on the grid of multiples of `step` inside
+ * [left - left % step, right) x [top - top % step, bottom), each wholly inside the image, in
+ * raster order. Each block is looked for in src2 (same size and srcStride, 0: width) at the
+ * offsets (dx, dy) within +-radius (radius < 0: 0) that keep the candidate inside the image,
+ * by the smallest zero-mean SAD, sum |(a - mean a) - (b - mean b)|, counted in 1/256 units
+ * (sum |256 (a - b) - (sum a - sum b)|): the block's own place first, then the window in
+ * raster order, the first smallest winning; the search of a block stops once its best is at
+ * most goodSad. A block whose best exceeds maxSad is not listed. Listed blocks write their
+ * corner (xs, ys), motion (dxs, dys) and SAD (sads), at most `capacity` of them; the result is
+ * how many, or -1 when rejected or when step is 0 (nothing is written then). */
+HBX_API int32_t hbxTrackBMOpticalFlow16x16u8(const uint8_t* src1, const uint8_t* src2, uint32_t width,
+                                             uint32_t height, uint32_t srcStride, uint32_t left, uint32_t top,
+                                             uint32_t right, uint32_t bottom, uint32_t step, int32_t radius,
+                                             uint32_t maxSad, uint32_t goodSad, uint32_t capacity, int32_t* xs,
+                                             int32_t* ys, int32_t* dxs, int32_t* dys, uint32_t* sads);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
