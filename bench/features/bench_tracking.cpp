@@ -109,6 +109,61 @@ void BM_BlockMatching(benchmark::State& st) {
                                                           sads.data()));
 }
 
+// Lucas-Kanade: 1,000 features, 9x9 window, 3 levels, a smooth frame moved by (1.5, -0.5);
+// pyramids built once outside the loop for both (OpenCV's buildOpticalFlowPyramid).
+struct LKScene {
+  cv::Mat a, b;
+  std::vector<hbxPyramidLevel> pa, pb;
+  std::vector<cv::Point2f> pts;
+  std::vector<float> prev;
+  LKScene() : pa(3), pb(3) {
+    a.create(kH, kW, CV_8U), b.create(kH, kW, CV_8U);
+    auto f = [](float x, float y) { return 128 + 60 * std::sin(x * 0.05f) * std::cos(y * 0.04f) + 40 * std::sin((x + y) * 0.03f); };
+    for (uint32_t y = 0; y < kH; ++y)
+      for (uint32_t x = 0; x < kW; ++x)
+        a.at<uint8_t>(y, x) = uint8_t(f(x, y)), b.at<uint8_t>(y, x) = uint8_t(f(x - 1.5f, y + 0.5f));
+    for (auto* p : {&pa, &pb}) hbxPyramidAllocate(p->data(), kW, kH, 1, 3, 0);
+    hbxPyramidCreateu8(a.data, kW, kH, 3, pa.data());
+    hbxPyramidCreateu8(b.data, kW, kH, 3, pb.data());
+    for (int i = 0; i < 1000; ++i) {
+      pts.emplace_back(40.0f + (i % 40) * 46.0f, 40.0f + (i / 40) * 40.0f);
+      prev.push_back(pts.back().x), prev.push_back(pts.back().y);
+    }
+  }
+  ~LKScene() {
+    hbxPyramidDelete(pa.data(), 3, 0);
+    hbxPyramidDelete(pb.data(), 3, 0);
+  }
+};
+
+void BM_LucasKanade(benchmark::State& st) {
+  hbxSetOperationMode(st.range(0) ? HBX_OP_EXT_VECTOR : HBX_OP_EXT_REFERENCE);
+  LKScene s;
+  std::vector<float> next(2000);
+  std::vector<uint8_t> status(1000);
+  for (auto _ : st) {
+    hbxTrackLKOpticalFlowu8(s.a.data, s.b.data, kW, kH, s.pa.data(), s.pb.data(), 3, 0, s.prev.data(), next.data(),
+                            status.data(), 1000, 9, 9, 30, 0, 0.01f, 1e-4f, 0, 0);
+    benchmark::DoNotOptimize(next.data());
+  }
+}
+
+void BM_LucasKanadeOpenCV(benchmark::State& st) {
+  cv::setNumThreads(1);
+  LKScene s;
+  std::vector<cv::Mat> pyrA, pyrB;
+  cv::buildOpticalFlowPyramid(s.a, pyrA, cv::Size(9, 9), 2);
+  cv::buildOpticalFlowPyramid(s.b, pyrB, cv::Size(9, 9), 2);
+  std::vector<cv::Point2f> next;
+  std::vector<uint8_t> status;
+  std::vector<float> err;
+  for (auto _ : st) {
+    cv::calcOpticalFlowPyrLK(pyrA, pyrB, s.pts, next, status, err, cv::Size(9, 9), 2,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01));
+    benchmark::DoNotOptimize(next.data());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_MotionHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -118,4 +173,6 @@ BENCHMARK(BM_MeanShiftOpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConAdaTrack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CamShiftOpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockMatching)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LucasKanade)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LucasKanadeOpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

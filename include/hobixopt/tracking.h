@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "hobixopt/resample.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -74,6 +76,43 @@ HBX_API int32_t hbxTrackBMOpticalFlow16x16u8(const uint8_t* src1, const uint8_t*
                                              uint32_t right, uint32_t bottom, uint32_t step, int32_t radius,
                                              uint32_t maxSad, uint32_t goodSad, uint32_t capacity, int32_t* xs,
                                              int32_t* ys, int32_t* dxs, int32_t* dys, uint32_t* sads);
+
+/* ---- Pyramidal Lucas-Kanade feature tracking ---------------------------------------------
+ * Features are float (x, y) pairs, count of them. Level 0 of each image is src1 / src2 (w x h,
+ * rows packed; the second revision's srcStride, 0: width, and a non-zero one below width
+ * tracks nothing); levels 1 .. levels - 1 are the records pyr1[l] and pyr2[l] as the pyramid
+ * creators make them, each at most the size of the level above. Pixels are read at the
+ * element size the records carry (pyr1[0].elemSize: 1 for 8-bit, 4 for float data), whichever
+ * entry point is called: the 8-bit tracker shares the float tracker's implementation and so
+ * tracks 8-bit pyramids as 8-bit data. Each feature is tracked from the coarsest level down
+ * (start: prev, or next when useInitial is non-zero), at each level by at most maxIterations
+ * Newton steps over a winW x winH window (odd sizes), bilinear samples with the border
+ * repeated, Scharr gradients of the first image, until a step is shorter than eps pixels.
+ * status[i] = 1 and next[i] are written for a tracked feature; status[i] = 0 (next[i] kept)
+ * when lost: the gradient matrix's smaller eigenvalue per window pixel below minEigen at level
+ * 0, the end point outside the image, a move longer than maxMotion (> 0), or a mean absolute
+ * residual above maxResidual grey levels (> 0). Sizes that cannot be tracked (a zero size, a
+ * window below 1 or beyond the image, levels below 1, above 32 or beyond what the records
+ * hold, records of another element size) mark every feature lost; so does working memory
+ * that cannot be had, with a plain line. `reserved` is ignored. The second revision uses
+ * eps 0.01, minEigen 1e-4 and no motion or residual limit. Results equal at every level
+ * (the gradient kernels agree exactly). */
+HBX_API void hbxTrackLKOpticalFlowu8(const uint8_t* src1, const uint8_t* src2, uint32_t width, uint32_t height,
+                                     const hbxPyramidLevel* pyr1, const hbxPyramidLevel* pyr2, int32_t levels,
+                                     int32_t useInitial, const float* prev, float* next, uint8_t* status,
+                                     int32_t count, int32_t winW, int32_t winH, uint32_t maxIterations,
+                                     uint32_t maxResidual, float eps, float minEigen, float maxMotion,
+                                     int32_t reserved);
+HBX_API void hbxTrackLKOpticalFlowf32(const float* src1, const float* src2, uint32_t width, uint32_t height,
+                                      const hbxPyramidLevel* pyr1, const hbxPyramidLevel* pyr2, int32_t levels,
+                                      int32_t useInitial, const float* prev, float* next, uint8_t* status,
+                                      int32_t count, int32_t winW, int32_t winH, uint32_t maxIterations,
+                                      uint32_t maxResidual, float eps, float minEigen, float maxMotion,
+                                      int32_t reserved);
+HBX_API void hbxTrackLKOpticalFlowu8_v2(const uint8_t* src1, const uint8_t* src2, uint32_t width, uint32_t height,
+                                        uint32_t srcStride, const hbxPyramidLevel* pyr1, const hbxPyramidLevel* pyr2,
+                                        const float* prev, float* next, uint8_t* status, int32_t count,
+                                        int32_t winW, int32_t winH, int32_t levels, uint32_t maxIterations);
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -4,21 +4,13 @@
 
 #include <random>
 
-#include "tests/features/corners_testing.h"
+#include "tests/features/flow_testing.h"
 
 namespace {
 using cornertest::gSeen;
 constexpr hbx::SlotRef kSlot = hbx::slot::hbxTrackBMOpticalFlow16x16u8;
 
-class BlockFlow : public testing::Test {
- protected:
-  void SetUp() override { hbxtest::buildAllLevels(); }
-  void TearDown() override {
-    cornertest::restoreSpies();
-    hbxtest::buildAllLevels();
-    HW_constraint_checks_enable = 0;
-  }
-};
+using BlockFlow = flowtest::Fixture;
 
 struct Vec {
   int32_t x, y, dx, dy;

@@ -4,20 +4,12 @@
 
 #include <cmath>
 
-#include "tests/features/corners_testing.h"
+#include "tests/features/flow_testing.h"
 
 namespace {
 using cornertest::gSeen;
 
-class MeanShift : public testing::Test {
- protected:
-  void SetUp() override { hbxtest::buildAllLevels(); }
-  void TearDown() override {
-    cornertest::restoreSpies();
-    hbxtest::buildAllLevels();
-    HW_constraint_checks_enable = 0;
-  }
-};
+using MeanShift = flowtest::Fixture;
 
 // A Gaussian blob of weights centred at (cx, cy), stretched along the diagonal.
 template <class T>

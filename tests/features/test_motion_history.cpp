@@ -4,21 +4,14 @@
 
 #include <random>
 
-#include "tests/features/corners_testing.h"
+#include "tests/features/flow_testing.h"
 
 namespace {
 using cornertest::gSeen;
 constexpr hbx::SlotRef kSlot = hbx::slot::hbxUpdateMotionHistoryu8s32;
 using Fn = decltype(hbxUpdateMotionHistoryu8s32);
 
-class MotionHistory : public testing::Test {
- protected:
-  void SetUp() override { hbxtest::buildAllLevels(); }
-  void TearDown() override {
-    cornertest::restoreSpies();
-    hbxtest::buildAllLevels();
-  }
-};
+using MotionHistory = flowtest::Fixture;
 
 // Sparse silhouettes and histories spread around the window's edge.
 void fill(hbxtest::Plane& sil, hbxtest::Plane& mhi, uint32_t w, uint32_t h, int32_t stamp, uint32_t seed) {
