@@ -164,6 +164,21 @@ void BM_LucasKanadeOpenCV(benchmark::State& st) {
   }
 }
 
+// Foreground search over the frame's tables in 16 x 16 blocks (no OpenCV peer).
+void BM_Foreground(benchmark::State& st) {
+  hbxSetOperationMode(HBX_OP_EXT_VECTOR);
+  const cv::Mat y = probability(), c = silhouette(2)(cv::Rect(0, 0, kW, kH / 2)).clone();
+  const uint32_t sy = 4 * (kW + 8), sc = 4 * (kW / 2 + 8);
+  std::vector<uint32_t> ty(sy / 4 * kH), tcb(sc / 4 * kH / 2), tcr(tcb.size());
+  hbxIntegrateImageYCbCr420PseudoPlanaru8(y.data, c.data, kW, kH, kW, kW, ty.data(), tcb.data(), tcr.data(), sy, sc, sc);
+  std::vector<uint8_t> mask((kW / 16) * (kH / 16));
+  for (auto _ : st) {
+    hbxFindForegroundIntegrateImageYCbCr420u32(ty.data(), tcb.data(), tcr.data(), ty.data(), tcb.data(), tcr.data(), kW,
+                                               kH, sy, sc, sc, mask.data(), kW / 16, kH / 16, 0, 4.0f);
+    benchmark::DoNotOptimize(mask.data());
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_MotionHistory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -175,4 +190,5 @@ BENCHMARK(BM_CamShiftOpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockMatching)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LucasKanade)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LucasKanadeOpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Foreground)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -114,6 +114,23 @@ HBX_API void hbxTrackLKOpticalFlowu8_v2(const uint8_t* src1, const uint8_t* src2
                                         const float* prev, float* next, uint8_t* status, int32_t count,
                                         int32_t winW, int32_t winH, int32_t levels, uint32_t maxIterations);
 
+/* ---- Foreground search on YCbCr 4:2:0 integral tables -----------------------------------
+ * curY, curCb, curCr: the inclusive integral tables of the current frame as
+ * hbxIntegrateImageYCbCr420PseudoPlanaru8 writes them (luma width x height entries, chroma
+ * (width / 2) x (height / 2)); bgY, bgCb, bgCr: those of the background, at the same strides
+ * (strideY, 0: 4 (width + 8); strideCb and strideCr, 0: 4 (width / 2 + 8); 4 x width and
+ * 4 x (width / 2) are enough, as no row is read beyond its entries). The frame is cut into
+ * cols x rows blocks (block (i, j): luma [i w / cols, (i + 1) w / cols) x [j h / rows, ...),
+ * chroma the same halved); mask (maskStride, 0: cols) gets 255 where the block's mean luma
+ * and chroma differences, |dY| + |dCb| + |dCr|, exceed threshold, else 0. A block without
+ * pixels (more cells than pixels) is 0. */
+HBX_API void hbxFindForegroundIntegrateImageYCbCr420u32(const uint32_t* curY, const uint32_t* curCb,
+                                                        const uint32_t* curCr, const uint32_t* bgY,
+                                                        const uint32_t* bgCb, const uint32_t* bgCr, uint32_t width,
+                                                        uint32_t height, uint32_t strideY, uint32_t strideCb,
+                                                        uint32_t strideCr, uint8_t* mask, uint32_t cols, uint32_t rows,
+                                                        uint32_t maskStride, float threshold);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
