@@ -93,12 +93,6 @@ struct Level {
     std::memcpy(&v, p, 4);
     return v;
   }
-  template <class T>
-  float load(int32_t x, int32_t y) const {
-    T v;
-    std::memcpy(&v, data + size_t(y) * stride + size_t(x) * sizeof(T), sizeof(T));
-    return static_cast<float>(v);
-  }
   // Bilinear, the border repeated.
   float sample(float x, float y) const {
     const float fx = std::floor(x), fy = std::floor(y);
@@ -120,12 +114,18 @@ struct Level {
       return;
     }
     const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-    for (int32_t y = 0; y < gh; ++y)
+    const float bx = 1 - ax, by = 1 - ay;
+    for (int32_t y = 0; y < gh; ++y) {
+      // Rows of whole elements: level data is aligned to its element (records and typed images).
+      const T* r0 = reinterpret_cast<const T*>(data + size_t(iy + y) * stride) + ix;
+      const T* r1 = reinterpret_cast<const T*>(data + size_t(iy + y + 1) * stride) + ix;
+      float* o = out + size_t(y) * outStride;
       for (int32_t x = 0; x < gw; ++x) {
-        const float top = load<T>(ix + x, iy + y) * (1 - ax) + load<T>(ix + x + 1, iy + y) * ax;
-        const float bottom = load<T>(ix + x, iy + y + 1) * (1 - ax) + load<T>(ix + x + 1, iy + y + 1) * ax;
-        out[size_t(y) * outStride + x] = top * (1 - ay) + bottom * ay;
+        const float top = static_cast<float>(r0[x]) * bx + static_cast<float>(r0[x + 1]) * ax;
+        const float bottom = static_cast<float>(r1[x]) * bx + static_cast<float>(r1[x + 1]) * ax;
+        o[x] = top * by + bottom * ay;
       }
+    }
   }
   void grid(float x0, float y0, int32_t gw, int32_t gh, float* out, size_t outStride) const {
     if (elemSize == 1) grid<uint8_t>(x0, y0, gw, gh, out, outStride);
@@ -206,12 +206,18 @@ void track(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, siz
       }
       for (uint32_t it = 0; it < p.maxIterations; ++it) {
         b[l].grid(nx - hx, ny - hy, winW, winH, warped, size_t(winW));
+        // Float sums a row, double across rows: a window row is short.
         double bx = 0, by = 0;
-        for (int32_t y = 0; y < winH; ++y)
+        for (int32_t y = 0; y < winH; ++y) {
+          const float* pr = patch + (y + 1) * pw + 1;
+          const float *wr = warped + y * winW, *gx = ix + y * winW, *gy = iy + y * winW;
+          float sx = 0, sy = 0;
           for (int32_t x = 0; x < winW; ++x) {
-            const float d = patch[(y + 1) * pw + x + 1] - warped[y * winW + x];
-            bx += d * ix[y * winW + x], by += d * iy[y * winW + x];
+            const float d = pr[x] - wr[x];
+            sx += d * gx[x], sy += d * gy[x];
           }
+          bx += sx, by += sy;
+        }
         const double dx = (gyy * bx - gxy * by) / det, dy = (gxx * by - gxy * bx) / det;
         if (!std::isfinite(dx) || !std::isfinite(dy)) {
           ok = false;
