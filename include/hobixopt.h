@@ -222,5 +222,6 @@ HBX_API float hbxAtan2(float y, float x);
 #include "hobixopt/shapes.h"
 #include "hobixopt/regions.h"
 #include "hobixopt/matching.h"
+#include "hobixopt/tracking.h"
 
 #endif /* HOBIXOPT_H */
