@@ -51,21 +51,22 @@ uint32_t DotBytes(const T* a, const T* b, size_t n) {
   return WrappingSum(d32, hn::Add(hn::Add(s0, s1), hn::Add(t0, t1))) + arith::dotTail(a + i, b + i, n - i);
 }
 
-// Float products in the sixteen partial sums of arith::dotF32 (element i into sum i % 16), so
-// every target adds in the reference's order.
+// Float products in the partial sums of arith::dotF32 (element i into sum i % 64), so every
+// target adds in the reference's order; 64 / N independent vector sums.
 float DotF32(const float* a, const float* b, size_t n) {
+  constexpr size_t P = arith::kDotF32Sums;
   const hn::CappedTag<float, 16> d;
-  const size_t N = hn::Lanes(d), K = 16 / N;
-  hn::Vec<decltype(d)> acc[16];
+  const size_t N = hn::Lanes(d), K = P / N;
+  hn::Vec<decltype(d)> acc[P];
   for (size_t k = 0; k < K; ++k) acc[k] = hn::Zero(d);
   size_t i = 0;
-  for (; i + 16 <= n; i += 16)
+  for (; i + P <= n; i += P)
     for (size_t k = 0; k < K; ++k)
       acc[k] = hn::Add(acc[k], hn::Mul(hn::LoadU(d, a + i + k * N), hn::LoadU(d, b + i + k * N)));
-  HWY_ALIGN float s[16];
+  HWY_ALIGN float s[P];
   for (size_t k = 0; k < K; ++k) hn::Store(acc[k], d, s + k * N);
-  for (; i < n; ++i) s[i % 16] = s[i % 16] + a[i] * b[i];
-  return arith::combine16(s);
+  for (; i < n; ++i) s[i % P] = s[i % P] + a[i] * b[i];
+  return arith::combineHalves<P>(s);
 }
 
 // Fixed lengths: 16-bit lanes capped at 16 (the lengths are short), a's widening shared by
