@@ -24,6 +24,31 @@ HWY_INLINE uint32_t WrappingSum(D32 d32, hn::Vec<D32> v) {
   return s;
 }
 
+// Four lane totals modulo 2^32 at once: 32-bit and then 64-bit pairs interleaved and added
+// leave every lane 4j + k with a share of v[k]'s total.
+template <class D32>
+HWY_INLINE void WrappingSums4(D32 d32, const hn::Vec<D32>* v, uint32_t* out) {
+#if HWY_TARGET == HWY_SCALAR
+  for (size_t k = 0; k < 4; ++k) out[k] = WrappingSum(d32, v[k]);
+#else
+  const hn::RebindToUnsigned<D32> du;
+  const hn::Repartition<uint64_t, decltype(du)> d64;
+  hn::Vec<decltype(d64)> t[2];
+  for (size_t k = 0; k < 2; ++k) {
+    const auto a = hn::BitCast(du, v[2 * k]), b = hn::BitCast(du, v[2 * k + 1]);
+    t[k] = hn::BitCast(d64, hn::Add(hn::InterleaveLower(du, a, b), hn::InterleaveUpper(du, a, b)));
+  }
+  const auto q = hn::Add(hn::BitCast(du, hn::InterleaveLower(d64, t[0], t[1])), hn::BitCast(du, hn::InterleaveUpper(d64, t[0], t[1])));
+  HWY_ALIGN uint32_t lanes[HWY_MAX_BYTES / 4];
+  hn::Store(q, du, lanes);
+  for (size_t k = 0; k < 4; ++k) {
+    uint32_t s = 0;
+    for (size_t j = k; j < hn::Lanes(du); j += 4) s += lanes[j];
+    out[k] = s;
+  }
+#endif
+}
+
 // Byte products in 16-bit lanes, summed pairwise into 32-bit lanes that wrap; the wrapped total
 // does not depend on the order.
 template <class T>
@@ -70,7 +95,8 @@ float DotF32(const float* a, const float* b, size_t n) {
 }
 
 // Fixed lengths: 16-bit lanes capped at 16 (the lengths are short), a's widening shared by
-// the four dots of a four-way call, one reduction per dot.
+// the four dots of a four-way call, one reduction per dot. A length that is not a multiple of
+// the lanes ends with one overlapping vector instead of a scalar tail.
 template <size_t L, class T, size_t K>
 HWY_INLINE void DotFixed(const T* a, const T* const* b, uint32_t* out) {
   const hn::CappedTag<int16_t, 16> d16;
@@ -86,7 +112,20 @@ HWY_INLINE void DotFixed(const T* a, const T* const* b, uint32_t* out) {
     for (size_t k = 0; k < K; ++k)
       s0[k] = hn::ReorderWidenMulAccumulate(d32, va, hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, b[k] + i))), s0[k], s1[k]);
   }
-  for (size_t k = 0; k < K; ++k) out[k] = WrappingSum(d32, hn::Add(s0[k], s1[k])) + arith::dotTail(a + i, b[k] + i, L - i);
+  if (i < L && L >= N) {  // the last N elements once more, a's lanes already counted set to 0
+    const size_t from = L - N;
+    const auto va = hn::IfThenZeroElse(hn::FirstN(d16, i - from), hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, a + from))));
+    for (size_t k = 0; k < K; ++k)
+      s0[k] = hn::ReorderWidenMulAccumulate(d32, va, hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, b[k] + from))), s0[k], s1[k]);
+    i = L;
+  }
+  for (size_t k = 0; k < K; ++k) s0[k] = hn::Add(s0[k], s1[k]);
+  if constexpr (K == 4) {
+    WrappingSums4(d32, s0, out);
+  } else {
+    for (size_t k = 0; k < K; ++k) out[k] = WrappingSum(d32, s0[k]);
+  }
+  for (size_t k = 0; k < K; ++k) out[k] += arith::dotTail(a + i, b[k] + i, L - i);
 }
 #define HBX_DOT_FIXED_KERNELS(L, S, T)                                                         \
   uint32_t Dot##L##x1##S(const T* a, const T* b) {                                              \
