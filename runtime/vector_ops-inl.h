@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -148,19 +149,19 @@ struct PortableByteTable256 {
     return r;
   }
 };
-}  // namespace detail
 
+// The body for each tag type; ByteTable256 below takes the tag with or without const.
 template <class D>
-struct ByteTable256 : detail::PortableByteTable256<D> {
-  using detail::PortableByteTable256<D>::PortableByteTable256;
+struct TargetByteTable256 : PortableByteTable256<D> {
+  using PortableByteTable256<D>::PortableByteTable256;
 };
 
 #if HWY_TARGET == HWY_AVX3_DL
 // Two two-table permutes pick within each half of the table; bit 7 of the index picks the half.
 template <>
-struct ByteTable256<hn::Full512<uint8_t>> {
+struct TargetByteTable256<hn::Full512<uint8_t>> {
   __m512i t[4];
-  ByteTable256(hn::Full512<uint8_t>, const uint8_t* bytes) {
+  TargetByteTable256(hn::Full512<uint8_t>, const uint8_t* bytes) {
     for (int k = 0; k < 4; ++k) t[k] = _mm512_loadu_si512(bytes + 64 * k);
   }
   hn::Vec512<uint8_t> Lookup(hn::Full512<uint8_t>, hn::Vec512<uint8_t> idx) const {
@@ -174,9 +175,9 @@ struct ByteTable256<hn::Full512<uint8_t>> {
 #if HWY_TARGET == HWY_NEON && HWY_ARCH_ARM_A64
 // TBL gives 0 for an index past its 64 bytes, so the four pieces' results are ORed.
 template <>
-struct ByteTable256<hn::Full128<uint8_t>> {
+struct TargetByteTable256<hn::Full128<uint8_t>> {
   uint8x16x4_t t[4];
-  ByteTable256(hn::Full128<uint8_t>, const uint8_t* bytes) {
+  TargetByteTable256(hn::Full128<uint8_t>, const uint8_t* bytes) {
     for (int k = 0; k < 4; ++k) t[k] = vld1q_u8_x4(bytes + 64 * k);
   }
   hn::Vec128<uint8_t> Lookup(hn::Full128<uint8_t>, hn::Vec128<uint8_t> idx) const {
@@ -188,6 +189,11 @@ struct ByteTable256<hn::Full128<uint8_t>> {
   }
 };
 #endif
+
+}  // namespace detail
+
+template <class D>
+using ByteTable256 = detail::TargetByteTable256<std::remove_const_t<D>>;
 
 // Whether ByteTable256 is a few instructions here (kernels with another fast way elsewhere,
 // such as gathers, ask).
