@@ -24,6 +24,31 @@ HWY_INLINE uint32_t WrappingSum(D32 d32, hn::Vec<D32> v) {
   return s;
 }
 
+// Four lane totals modulo 2^32 at once: 32-bit and then 64-bit pairs interleaved and added
+// leave every lane 4j + k with a share of v[k]'s total.
+template <class D32>
+HWY_INLINE void WrappingSums4(D32 d32, const hn::Vec<D32>* v, uint32_t* out) {
+#if HWY_TARGET == HWY_SCALAR
+  for (size_t k = 0; k < 4; ++k) out[k] = WrappingSum(d32, v[k]);
+#else
+  const hn::RebindToUnsigned<D32> du;
+  const hn::Repartition<uint64_t, decltype(du)> d64;
+  hn::Vec<decltype(d64)> t[2];
+  for (size_t k = 0; k < 2; ++k) {
+    const auto a = hn::BitCast(du, v[2 * k]), b = hn::BitCast(du, v[2 * k + 1]);
+    t[k] = hn::BitCast(d64, hn::Add(hn::InterleaveLower(du, a, b), hn::InterleaveUpper(du, a, b)));
+  }
+  const auto q = hn::Add(hn::BitCast(du, hn::InterleaveLower(d64, t[0], t[1])), hn::BitCast(du, hn::InterleaveUpper(d64, t[0], t[1])));
+  HWY_ALIGN uint32_t lanes[HWY_MAX_BYTES / 4];
+  hn::Store(q, du, lanes);
+  for (size_t k = 0; k < 4; ++k) {
+    uint32_t s = 0;
+    for (size_t j = k; j < hn::Lanes(du); j += 4) s += lanes[j];
+    out[k] = s;
+  }
+#endif
+}
+
 // Byte products in 16-bit lanes, summed pairwise into 32-bit lanes that wrap; the wrapped total
 // does not depend on the order.
 template <class T>
@@ -51,25 +76,27 @@ uint32_t DotBytes(const T* a, const T* b, size_t n) {
   return WrappingSum(d32, hn::Add(hn::Add(s0, s1), hn::Add(t0, t1))) + arith::dotTail(a + i, b + i, n - i);
 }
 
-// Float products in the sixteen partial sums of arith::dotF32 (element i into sum i % 16), so
-// every target adds in the reference's order.
+// Float products in the partial sums of arith::dotF32 (element i into sum i % 64), so every
+// target adds in the reference's order; 64 / N independent vector sums.
 float DotF32(const float* a, const float* b, size_t n) {
+  constexpr size_t P = arith::kDotF32Sums;
   const hn::CappedTag<float, 16> d;
-  const size_t N = hn::Lanes(d), K = 16 / N;
-  hn::Vec<decltype(d)> acc[16];
+  const size_t N = hn::Lanes(d), K = P / N;
+  hn::Vec<decltype(d)> acc[P];
   for (size_t k = 0; k < K; ++k) acc[k] = hn::Zero(d);
   size_t i = 0;
-  for (; i + 16 <= n; i += 16)
+  for (; i + P <= n; i += P)
     for (size_t k = 0; k < K; ++k)
       acc[k] = hn::Add(acc[k], hn::Mul(hn::LoadU(d, a + i + k * N), hn::LoadU(d, b + i + k * N)));
-  HWY_ALIGN float s[16];
+  HWY_ALIGN float s[P];
   for (size_t k = 0; k < K; ++k) hn::Store(acc[k], d, s + k * N);
-  for (; i < n; ++i) s[i % 16] = s[i % 16] + a[i] * b[i];
-  return arith::combine16(s);
+  for (; i < n; ++i) s[i % P] = s[i % P] + a[i] * b[i];
+  return arith::combineHalves<P>(s);
 }
 
 // Fixed lengths: 16-bit lanes capped at 16 (the lengths are short), a's widening shared by
-// the four dots of a four-way call, one reduction per dot.
+// the four dots of a four-way call, one reduction per dot. A length that is not a multiple of
+// the lanes ends with one overlapping vector instead of a scalar tail.
 template <size_t L, class T, size_t K>
 HWY_INLINE void DotFixed(const T* a, const T* const* b, uint32_t* out) {
   const hn::CappedTag<int16_t, 16> d16;
@@ -85,7 +112,20 @@ HWY_INLINE void DotFixed(const T* a, const T* const* b, uint32_t* out) {
     for (size_t k = 0; k < K; ++k)
       s0[k] = hn::ReorderWidenMulAccumulate(d32, va, hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, b[k] + i))), s0[k], s1[k]);
   }
-  for (size_t k = 0; k < K; ++k) out[k] = WrappingSum(d32, hn::Add(s0[k], s1[k])) + arith::dotTail(a + i, b[k] + i, L - i);
+  if (i < L && L >= N) {  // the last N elements once more, a's lanes already counted set to 0
+    const size_t from = L - N;
+    const auto va = hn::IfThenZeroElse(hn::FirstN(d16, i - from), hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, a + from))));
+    for (size_t k = 0; k < K; ++k)
+      s0[k] = hn::ReorderWidenMulAccumulate(d32, va, hn::BitCast(d16, hn::PromoteTo(dw, hn::LoadU(d8, b[k] + from))), s0[k], s1[k]);
+    i = L;
+  }
+  for (size_t k = 0; k < K; ++k) s0[k] = hn::Add(s0[k], s1[k]);
+  if constexpr (K == 4) {
+    WrappingSums4(d32, s0, out);
+  } else {
+    for (size_t k = 0; k < K; ++k) out[k] = WrappingSum(d32, s0[k]);
+  }
+  for (size_t k = 0; k < K; ++k) out[k] += arith::dotTail(a + i, b[k] + i, L - i);
 }
 #define HBX_DOT_FIXED_KERNELS(L, S, T)                                                         \
   uint32_t Dot##L##x1##S(const T* a, const T* b) {                                              \

@@ -16,18 +16,22 @@ uint32_t dotTail(const T* a, const T* b, size_t n) {
   return s;
 }
 
-// The fixed order of the float sums: element i goes to partial sum i % 16 (each product and
-// each addition rounded), then the sixteen are added in halves: s[k] + s[k + 8], then + 4,
-// + 2, + 1.
-inline float combine16(float* s) {
-  for (size_t half = 8; half >= 1; half /= 2)
+// The fixed orders of the float sums: element i goes to partial sum i % P (each product and
+// each addition rounded), then the P are added in halves: s[k] + s[k + P/2], then + P/4, ...,
+// + 1. The dot product uses P = 64 (independent sums keep the vector adders busy), the sums of
+// squared differences P = 16.
+template <size_t P>
+float combineHalves(float* s) {
+  for (size_t half = P / 2; half >= 1; half /= 2)
     for (size_t k = 0; k < half; ++k) s[k] = s[k] + s[k + half];
   return s[0];
 }
+inline float combine16(float* s) { return combineHalves<16>(s); }
+constexpr size_t kDotF32Sums = 64;
 inline float dotF32(const float* a, const float* b, size_t n) {
-  float s[16] = {};
-  for (size_t i = 0; i < n; ++i) s[i % 16] = s[i % 16] + a[i] * b[i];
-  return combine16(s);
+  float s[kDotF32Sums] = {};
+  for (size_t i = 0; i < n; ++i) s[i % kDotF32Sums] = s[i % kDotF32Sums] + a[i] * b[i];
+  return combineHalves<kDotF32Sums>(s);
 }
 
 // The vector dot products (any target), for the fixed-length forms.
@@ -61,7 +65,7 @@ uint64_t ssdTail(const T* a, const T* b, size_t n) {
   }
   return s;
 }
-// The float form in the order of dotF32: d = a - b, then d * d into partial sum i % 16.
+// The float form: d = a - b, then d * d into partial sum i % 16, combined as combine16.
 inline float ssdF32(const float* a, const float* b, size_t n) {
   float s[16] = {};
   for (size_t i = 0; i < n; ++i) {

@@ -82,7 +82,9 @@ void PhaseRows(const int16_t* s1, uint32_t w, uint32_t h, uint32_t st1, const in
                       const auto m = hn::Add(t, magic);
                       const auto tie = hn::Eq(hn::Sub(t, hn::Sub(m, magic)), half);
                       const auto v = hn::Sub(hn::BitCast(du, m), hn::BitCast(du, hn::VecFromMask(df, tie)));
-                      hn::StoreU(hn::TruncateTo(d8, v), d8, o);
+                      // The low byte, by a saturating narrowing of the masked value: Highway
+                      // 1.0.3's 32-to-8-bit TruncateTo gives wrong lanes on AVX3_DL.
+                      hn::StoreU(hn::DemoteTo(d8, hn::BitCast(di, hn::And(v, hn::Set(du, 0xFFu)))), d8, o);
                     },
                     arith::phaseOf});
 }

@@ -5,6 +5,7 @@
 #include <hwy/highway.h>
 
 #include "arith/rows-inl.h"
+#include "runtime/vector_ops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -22,8 +23,22 @@ void SetRows(T* dst, const T* values, uint32_t channels, uint32_t w, uint32_t h,
   for (size_t i = 0; i < period * N; ++i) pattern[i] = values[i % channels];
   Vec v[3];
   for (size_t k = 0; k < period; ++k) v[k] = hn::Load(d, pattern + k * N);
-  const auto o = arith::out(dst, arith::packed(dstStride, w, channels * sizeof(T)));
+  const uint32_t stride = arith::packed(dstStride, w, channels * sizeof(T));
+  const auto o = arith::out(dst, stride);
   const size_t n = size_t{w} * channels;
+  // A pixel of 1 or 4 bytes repeats every 4 bytes: FillWords, over the whole frame at once when
+  // the rows are packed.
+  if (channels * sizeof(T) == 1 || channels * sizeof(T) == 4) {
+    uint8_t word[4];
+    for (size_t i = 0; i < 4; ++i) word[i] = reinterpret_cast<const uint8_t*>(values)[i % (channels * sizeof(T))];
+    const size_t rowBytes = n * sizeof(T), all = stride == rowBytes ? rowBytes * h : rowBytes;
+    for (uint32_t y = 0; y < h; y += stride == rowBytes ? h : 1) {
+      auto* ro = reinterpret_cast<uint8_t*>(o.row(y));
+      FillWords(ro, word, all / 4);
+      for (size_t x = all & ~size_t{3}; x < all; ++x) ro[x] = word[x % 4];
+    }
+    return;
+  }
   for (uint32_t y = 0; y < h; ++y) {
     T* ro = o.row(y);
     size_t k = 0, x0 = 0;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/bytes.h"
 #include "runtime/kernels.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -397,12 +398,9 @@ void convert(const Conversion& c, const Src& src, uint32_t w, uint32_t h, const 
   const uint32_t step = fromHalf || toHalf ? 2 : 1;
   const bool copyLuma = src.plane[0] != dst.plane[0];
   const size_t dstChromaBytes = static_cast<size_t>(c.to.chromaBytes(w));
-  // Packed luma planes are one run of bytes, copied in blocks: large single copies make the C
-  // library stream past the cache, which measures slower than blocks of 64 KiB.
+  // Packed luma planes are one run of bytes, copied in cache-friendly blocks.
   const bool lumaAtOnce = copyLuma && ss[0] == w && ds[0] == w;
-  if (lumaAtOnce)
-    for (size_t at = 0, all = size_t{w} * h, block = size_t{1} << 16; at < all; at += block)
-      std::memcpy(dst.plane[0] + at, src.plane[0] + at, std::min(block, all - at));
+  if (lumaAtOnce) moveInBlocks(dst.plane[0], src.plane[0], size_t{w} * h);
   for (uint32_t i = 0; i < h; i += step) {
     const bool second = step == 2 && i + 1 < h;
     if (copyLuma && !lumaAtOnce) {

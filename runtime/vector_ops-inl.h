@@ -11,6 +11,8 @@
 #include <hwy/highway.h>
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -147,19 +149,19 @@ struct PortableByteTable256 {
     return r;
   }
 };
-}  // namespace detail
 
+// The body for each tag type; ByteTable256 below takes the tag with or without const.
 template <class D>
-struct ByteTable256 : detail::PortableByteTable256<D> {
-  using detail::PortableByteTable256<D>::PortableByteTable256;
+struct TargetByteTable256 : PortableByteTable256<D> {
+  using PortableByteTable256<D>::PortableByteTable256;
 };
 
 #if HWY_TARGET == HWY_AVX3_DL
 // Two two-table permutes pick within each half of the table; bit 7 of the index picks the half.
 template <>
-struct ByteTable256<hn::Full512<uint8_t>> {
+struct TargetByteTable256<hn::Full512<uint8_t>> {
   __m512i t[4];
-  ByteTable256(hn::Full512<uint8_t>, const uint8_t* bytes) {
+  TargetByteTable256(hn::Full512<uint8_t>, const uint8_t* bytes) {
     for (int k = 0; k < 4; ++k) t[k] = _mm512_loadu_si512(bytes + 64 * k);
   }
   hn::Vec512<uint8_t> Lookup(hn::Full512<uint8_t>, hn::Vec512<uint8_t> idx) const {
@@ -173,9 +175,9 @@ struct ByteTable256<hn::Full512<uint8_t>> {
 #if HWY_TARGET == HWY_NEON && HWY_ARCH_ARM_A64
 // TBL gives 0 for an index past its 64 bytes, so the four pieces' results are ORed.
 template <>
-struct ByteTable256<hn::Full128<uint8_t>> {
+struct TargetByteTable256<hn::Full128<uint8_t>> {
   uint8x16x4_t t[4];
-  ByteTable256(hn::Full128<uint8_t>, const uint8_t* bytes) {
+  TargetByteTable256(hn::Full128<uint8_t>, const uint8_t* bytes) {
     for (int k = 0; k < 4; ++k) t[k] = vld1q_u8_x4(bytes + 64 * k);
   }
   hn::Vec128<uint8_t> Lookup(hn::Full128<uint8_t>, hn::Vec128<uint8_t> idx) const {
@@ -187,6 +189,11 @@ struct ByteTable256<hn::Full128<uint8_t>> {
   }
 };
 #endif
+
+}  // namespace detail
+
+template <class D>
+using ByteTable256 = detail::TargetByteTable256<std::remove_const_t<D>>;
 
 // Whether ByteTable256 is a few instructions here (kernels with another fast way elsewhere,
 // such as gathers, ask).
@@ -226,6 +233,46 @@ inline constexpr bool kNativeWordPairMulAdd = false;
 template <class VI16>
 HWY_INLINE auto MulAddWordPairs(VI16 a, VI16 b) {
   return detail::PortableMulAddWordPairs(a, b);
+}
+#endif
+
+// ---- FillWords: count copies of one 4-byte pattern -------------------------------------------
+// Writes the 4 bytes at `word` (in memory order) count times from dst, which needs no
+// alignment; nothing past dst + 4 * count is written. x86's string store (rep stosd) writes
+// whole cache lines without reading them first, which vector stores cannot ask for: about 20%
+// faster on frames, so every x86 target uses it from 2 KiB on (below that its start-up costs
+// more). Other targets store byte vectors.
+namespace detail {
+HWY_INLINE void PortableFillWords(uint8_t* dst, const uint8_t* word, size_t count) {
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Repartition<uint32_t, decltype(d8)> d32;
+  uint32_t w;
+  std::memcpy(&w, word, 4);
+  const auto v = hn::BitCast(d8, hn::Set(d32, w));
+  const size_t N = hn::Lanes(d8), n = 4 * count;
+  size_t x = 0;
+  for (; x + 4 * N <= n; x += 4 * N) {
+    hn::StoreU(v, d8, dst + x), hn::StoreU(v, d8, dst + x + N);
+    hn::StoreU(v, d8, dst + x + 2 * N), hn::StoreU(v, d8, dst + x + 3 * N);
+  }
+  for (; x + N <= n; x += N) hn::StoreU(v, d8, dst + x);
+  for (; x < n; x += 4) std::memcpy(dst + x, word, 4);
+}
+}  // namespace detail
+
+#if HWY_ARCH_X86_64 && (HWY_COMPILER_GCC || HWY_COMPILER_CLANG)
+inline constexpr bool kNativeFillWords = true;
+HWY_INLINE void FillWords(uint8_t* dst, const uint8_t* word, size_t count) {
+  if (count < 512) return detail::PortableFillWords(dst, word, count);
+  uint32_t w;
+  std::memcpy(&w, word, 4);
+  void* d = dst;
+  asm volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(w) : "memory");
+}
+#else
+inline constexpr bool kNativeFillWords = false;
+HWY_INLINE void FillWords(uint8_t* dst, const uint8_t* word, size_t count) {
+  detail::PortableFillWords(dst, word, count);
 }
 #endif
 

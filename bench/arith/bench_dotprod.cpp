@@ -1,6 +1,7 @@
 // Set elements, image differences, lookup, depth, copy, dot products, sums of differences at
 // 1920x1080, and the descriptor forms over 10,000 descriptors, single-threaded: level 0 and
-// level 1 beside the OpenCV and libyuv calls a user would pick (and memcpy for byte movers).
+// level 1 beside the OpenCV and libyuv calls a user would pick, and a memcpy of the bytes written
+// beside the byte movers.
 //   build/bench/arith/bench_dotprod --benchmark_min_time=0.2
 #include <benchmark/benchmark.h>
 #include <libyuv/compare.h>
@@ -61,8 +62,9 @@ void group(const std::string& name, hbx::SlotRef slot, int64_t items, Body ours,
       s.SetItemsProcessed(s.iterations() * items);
     })->Unit(benchmark::kMicrosecond);
 }
+// A memcpy of the bytes an operation writes (up to a frame of 4-byte pixels).
 Body memcpyOf(size_t bytes) {
-  return [=](Planes& p) { std::memcpy(p.d32.data, p.a8.data, bytes); };
+  return [=](Planes& p) { std::memcpy(p.d32.data, p.af.data, bytes); };
 }
 
 void registerAll() {
@@ -71,26 +73,30 @@ void registerAll() {
   // Set elements.
   group("set_u8", sl::hbxSetElementsu8, px, [](Planes& p) { hbxSetElementsu8(p.d8.data, W, H, st(p.d8), 7, 0, 0); },
         {{"opencv_setTo", [](Planes& p) { p.d8.setTo(cv::Scalar(7)); }},
-         {"libyuv_SetPlane", [](Planes& p) { libyuv::SetPlane(p.d8.data, st(p.d8), W, H, 7); }}});
+         {"libyuv_SetPlane", [](Planes& p) { libyuv::SetPlane(p.d8.data, st(p.d8), W, H, 7); }},
+         {"memcpy", memcpyOf(size_t(px))}});
   group("set_c4u8", sl::hbxSetElementsc4u8, px,
         [](Planes& p) { hbxSetElementsc4u8(p.d32.data, W, H, st(p.d32), 1, 2, 3, 4, 0, 0); },
         {{"opencv_setTo", [](Planes& p) { p.d32.setTo(cv::Scalar(1, 2, 3, 4)); }},
-         {"libyuv_ARGBRect", [](Planes& p) { libyuv::ARGBRect(p.d32.data, st(p.d32), 0, 0, W, H, 0x04030201u); }}});
+         {"libyuv_ARGBRect", [](Planes& p) { libyuv::ARGBRect(p.d32.data, st(p.d32), 0, 0, W, H, 0x04030201u); }},
+         {"memcpy", memcpyOf(4 * size_t(px))}});
   group("set_f32", sl::hbxSetElementsf32, px, [](Planes& p) { hbxSetElementsf32(p.df.ptr<float>(), W, H, st(p.df), 0.5f, 0, 0); },
-        {{"opencv_setTo", [](Planes& p) { p.df.setTo(cv::Scalar(0.5)); }}});
+        {{"opencv_setTo", [](Planes& p) { p.df.setTo(cv::Scalar(0.5)); }}, {"memcpy", memcpyOf(4 * size_t(px))}});
   // Image differences.
   group("diff_u8", sl::hbxImageDiffu8, px,
         [](Planes& p) { hbxImageDiffu8_v2(p.a8.data, p.b8.data, W, H, st(p.a8), p.d8.data, st(p.d8)); },
         {{"opencv_subtract", [](Planes& p) { cv::subtract(p.a8, p.b8, p.d8); }},
-         {"opencv_absdiff", [](Planes& p) { cv::absdiff(p.a8, p.b8, p.d8); }}});
+         {"opencv_absdiff", [](Planes& p) { cv::absdiff(p.a8, p.b8, p.d8); }},
+         {"memcpy", memcpyOf(size_t(px))}});
   group("diff_s16", sl::hbxImageDiffs16, px,
         [](Planes& p) {
           hbxImageDiffs16(p.a16.ptr<int16_t>(), p.b16.ptr<int16_t>(), W, H, st(p.a16), p.d16.ptr<int16_t>(), st(p.d16));
         },
-        {{"opencv_subtract", [](Planes& p) { cv::subtract(p.a16, p.b16, p.d16); }}}, {0, 1, 3});
+        {{"opencv_subtract", [](Planes& p) { cv::subtract(p.a16, p.b16, p.d16); }}, {"memcpy", memcpyOf(2 * size_t(px))}},
+        {0, 1, 3});
   group("diff_f32", sl::hbxImageDifff32, px,
         [](Planes& p) { hbxImageDifff32(p.af.ptr<float>(), p.bf.ptr<float>(), W, H, st(p.af), p.df.ptr<float>(), st(p.df)); },
-        {{"opencv_subtract", [](Planes& p) { cv::subtract(p.af, p.bf, p.df); }}});
+        {{"opencv_subtract", [](Planes& p) { cv::subtract(p.af, p.bf, p.df); }}, {"memcpy", memcpyOf(4 * size_t(px))}});
   group("diff_u8s8", sl::hbxImageDiffu8s8, px,
         [](Planes& p) { hbxImageDiffu8s8(p.a8.data, p.b8.data, W, H, st(p.a8), p.d8.ptr<int8_t>(), st(p.d8)); },
         {{"opencv_subtract", [](Planes& p) {
@@ -108,14 +114,16 @@ void registerAll() {
         [](Planes& p) { hbxConvertDepthu8s16(p.a8.data, W, H, st(p.a8), 4, p.d16.ptr<int16_t>(), st(p.d16)); },
         {{"opencv_convertTo", [](Planes& p) { p.a8.convertTo(p.d16, CV_16S, 16.0); }},
          {"libyuv_Convert8To16Plane",
-          [](Planes& p) { libyuv::Convert8To16Plane(p.a8.data, st(p.a8), p.d16.ptr<uint16_t>(), W, 4096, W, H); }}});
+          [](Planes& p) { libyuv::Convert8To16Plane(p.a8.data, st(p.a8), p.d16.ptr<uint16_t>(), W, 4096, W, H); }},
+         {"memcpy", memcpyOf(2 * size_t(px))}});
   group("depth_s16u8", sl::hbxConvertDepths16u8, px,
         [](Planes& p) {
           hbxConvertDepths16u8(p.a16.ptr<int16_t>(), W, H, st(p.a16), 0, HBX_OVERFLOW_SATURATE, p.d8.data, st(p.d8));
         },
         {{"opencv_convertTo", [](Planes& p) { p.a16.convertTo(p.d8, CV_8U); }},
          {"libyuv_Convert16To8Plane",
-          [](Planes& p) { libyuv::Convert16To8Plane(p.a16.ptr<uint16_t>(), W, p.d8.data, st(p.d8), 16384, W, H); }}});
+          [](Planes& p) { libyuv::Convert16To8Plane(p.a16.ptr<uint16_t>(), W, p.d8.data, st(p.d8), 16384, W, H); }},
+         {"memcpy", memcpyOf(size_t(px))}});
   group("copy", sl::hbxCopy, px, [](Planes& p) { hbxCopy(p.a8.data, p.d8.data, uint32_t(px)); },
         {{"libyuv_CopyPlane", [](Planes& p) { libyuv::CopyPlane(p.a8.data, st(p.a8), p.d8.data, st(p.d8), W, H); }},
          {"memcpy", [](Planes& p) { std::memcpy(p.d8.data, p.a8.data, size_t(W) * H); }}});

@@ -311,8 +311,8 @@ HBX_API hbxStatus hbxCrossProduct3x1f32(const float* a, const float* b, float* o
  * for u8). Value forms return the failure value (-1, 0 or -1.0f) for a null pointer. */
 HBX_API int32_t hbxDotProducts8(const int8_t* a, const int8_t* b, uint32_t len);
 HBX_API uint32_t hbxDotProductu8(const uint8_t* a, const uint8_t* b, uint32_t len);
-/* Element i is added into partial sum i % 16 (each product and addition rounded on its own),
- * then the sixteen are added in halves: s[k] += s[k + 8] for k < 8, then + 4, + 2, + 1.
+/* Element i is added into partial sum i % 64 (each product and addition rounded on its own),
+ * then the 64 are added in halves: s[k] += s[k + 32] for k < 32, then + 16, + 8, + 4, + 2, + 1.
  * Every level and vector target gives the same bits (on 32-bit ARM the vector unit flushes
  * subnormal products and sums to zero). */
 HBX_API float hbxDotProductf32(const float* a, const float* b, uint32_t len);

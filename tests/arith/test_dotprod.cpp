@@ -32,20 +32,20 @@ int64_t model(const T* a, const T* b, size_t n) {
 }
 uint32_t wrap(int64_t v) { return static_cast<uint32_t>(v); }
 
-// The documented float order: sixteen partial sums by i % 16, then halves.
+// The documented float order: 64 partial sums by i % 64, then halves.
 float modelF32(const float* a, const float* b, size_t n) {
-  float s[16] = {};
+  float s[64] = {};
   for (size_t i = 0; i < n; ++i) {
     const float p = a[i] * b[i];
-    s[i % 16] = s[i % 16] + p;
+    s[i % 64] = s[i % 64] + p;
   }
-  for (size_t h = 8; h; h /= 2)
+  for (size_t h = 32; h; h /= 2)
     for (size_t k = 0; k < h; ++k) s[k] = s[k] + s[k + h];
   return s[0];
 }
 
 TEST_F(DotProducts, AnyLengthAtEveryLevelAndTarget) {
-  const size_t lengths[] = {0, 1, 7, 15, 16, 17, 31, 33, 64, 100, 1000, 4099};
+  const size_t lengths[] = {0, 1, 7, 15, 16, 17, 31, 33, 63, 64, 65, 100, 129, 1000, 4099};
   for (size_t n : lengths) {
     // One byte past an aligned start, so no form sees aligned data.
     auto s8 = randomBytes<int8_t>(n + 1, uint32_t(n)), t8 = randomBytes<int8_t>(n + 1, uint32_t(n + 9));

@@ -292,12 +292,13 @@ TEST_F(SetDiff, LookupAndDepthRejections) {
 // ---- Copy -----------------------------------------------------------------------------------
 TEST_F(SetDiff, CopyMovesBytesEvenWhenTheBuffersOverlap) {
   hbxtest::atEachLevel(hbx::slot::hbxCopy, [&](int level) {
-    for (uint32_t n : {0u, 1u, 15u, 64u, 255u, 1000u})
-      for (int shift : {-67, -1, 0, 1, 33, 200, 3000}) {
-        std::vector<uint8_t> buf(1200 + 3000 + 1000), want;
+    // Lengths past 64 KiB, with shifts below and above a block, cover copies made in blocks.
+    for (uint32_t n : {0u, 1u, 15u, 64u, 255u, 1000u, 150001u})
+      for (int shift : {-70001, -67, -1, 0, 1, 33, 200, 3000, 65537}) {
+        const size_t from = 70001, to = from + shift;
+        std::vector<uint8_t> buf(from + n + 65537 + 1000), want;
         for (size_t i = 0; i < buf.size(); ++i) buf[i] = static_cast<uint8_t>(i * 7 + i / 256);
         want = buf;
-        const size_t from = 1200, to = from + shift;
         std::memmove(want.data() + to, want.data() + from, n);
         ASSERT_EQ(hbxCopy(buf.data() + from, buf.data() + to, n), 0);
         ASSERT_EQ(buf, want) << "level " << level << " n " << n << " shift " << shift;

@@ -69,6 +69,14 @@ void ByteTable256Rows(const uint8_t* table, const uint8_t* idx, uint8_t* out, si
   }
 }
 
+// FillWords (the portable body if `portable`) of count copies of word from dst.
+void FillWordsRun(uint8_t* dst, const uint8_t* word, size_t count, bool portable) {
+  if (portable)
+    hbx::HWY_NAMESPACE::detail::PortableFillWords(dst, word, count);
+  else
+    hbx::HWY_NAMESPACE::FillWords(dst, word, count);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbxtest
 HWY_AFTER_NAMESPACE();
@@ -86,6 +94,7 @@ HWY_EXPORT(MulAddBytePairsRows);
 HWY_EXPORT(SumFoursRows);
 HWY_EXPORT(ByteTable256Rows);
 HWY_EXPORT(MulAddWordPairsRows);
+HWY_EXPORT(FillWordsRun);
 namespace {
 
 // Every (a, b) byte pair in the even lanes, against odd lanes that push the sum past both int16
@@ -181,6 +190,23 @@ TEST(VectorOps, ByteTable256LooksUpEveryIndex) {
       HWY_DYNAMIC_DISPATCH(ByteTable256Rows)(table, idx.data(), got.data(), idx.size(), portable);
       EXPECT_EQ(got, want) << target << (portable ? " portable" : "");
     }
+  });
+}
+
+// Counts around the vector widths and the string-store threshold, from every start offset:
+// the pattern repeats exactly count times and the guard bytes on both sides stay untouched.
+TEST(VectorOps, FillWordsWritesThePatternAndNothingElse) {
+  const uint8_t word[4] = {0x11, 0x82, 0x03, 0xF4};
+  const size_t counts[] = {0, 1, 3, 4, 15, 16, 17, 63, 64, 65, 511, 512, 513, 4097};
+  atEachVectorTarget([&](const char* target) {
+    for (bool portable : {false, true})
+      for (size_t count : counts)
+        for (size_t offset = 0; offset < 4; ++offset) {
+          std::vector<uint8_t> buf(4 * count + 64, 0x5A), want = buf;
+          for (size_t i = 0; i < 4 * count; ++i) want[32 + offset + i] = word[i % 4];
+          HWY_DYNAMIC_DISPATCH(FillWordsRun)(buf.data() + 32 + offset, word, count, portable);
+          EXPECT_EQ(buf, want) << target << (portable ? " portable" : "") << " count " << count << " offset " << offset;
+        }
   });
 }
 
