@@ -12,11 +12,11 @@ namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The dot products of the patch with N consecutive windows starting at `base` (rows `stride`
+// The dot products of the patch (pixels widened to 32 bits) with N consecutive windows starting at `base` (rows `stride`
 // apart); a block that would read past the readable bytes (`tight`) works on a copy of the `have`
 // first bytes of each row, zero-padded.
 template <class D>
-HWY_INLINE hn::Vec<D> PatchDot(D d, const uint8_t* patch, const uint8_t* base, size_t stride, bool tight, size_t have) {
+HWY_INLINE hn::Vec<D> PatchDot(D d, const int32_t* patch, const uint8_t* base, size_t stride, bool tight, size_t have) {
   const hn::Rebind<uint8_t, D> d8;
   const size_t width = hn::Lanes(d) + 7;
   HWY_ALIGN uint8_t pad[8 * (HWY_MAX_BYTES / 4 + 8)];
@@ -62,8 +62,10 @@ void WindowScores(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* 
   // Read by the last block's lanes past the windows (their results are dropped).
   for (c = span; c < span + N && c < kCols; ++c) cs[c] = cq[c] = 0;
   HWY_ALIGN int32_t spi[64 + HWY_MAX_BYTES / 4], si[64 + HWY_MAX_BYTES / 4];
+  HWY_ALIGN int32_t pk[64];
+  for (int i = 0; i < 64; ++i) pk[i] = patch[i];
   for (uint32_t x0 = 0; x0 < n; x0 += static_cast<uint32_t>(N)) {
-    const auto a = PatchDot(d, patch, img + x0, stride, x0 + N + 7 > room, n - x0 + 7);
+    const auto a = PatchDot(d, pk, img + x0, stride, x0 + N + 7 > room, n - x0 + 7);
     auto s = hn::Zero(d), q = s;
     for (int k = 0; k < 8; ++k) s = hn::Add(s, hn::LoadU(d, cs + x0 + k)), q = hn::Add(q, hn::LoadU(d, cq + x0 + k));
     hn::Store(a, d, spi + x0), hn::Store(s, d, si + x0);
@@ -101,7 +103,8 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
   const hn::Rebind<float, decltype(d)> df;
   const size_t N = hn::Lanes(d);
   int32_t sp = 0, spp = 0;
-  for (int i = 0; i < 64; ++i) sp += patch[i], spp += patch[i] * patch[i];
+  HWY_ALIGN int32_t pk[64];
+  for (int i = 0; i < 64; ++i) sp += patch[i], spp += patch[i] * patch[i], pk[i] = patch[i];
   constexpr size_t kCols = 64 + 7 + HWY_MAX_BYTES / 4;
   HWY_ALIGN int32_t cs[kCols], cq[kCols];
   const int64_t pxL = x + lo0;
@@ -129,6 +132,9 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
   const bool anyPass = minVariance <= static_cast<uint32_t>(INT32_MAX);
   const auto minV = hn::Set(d, anyPass ? static_cast<int32_t>(minVariance) : 0);
   const auto iota = hn::Iota(d, 0);
+  // Per lane: the first best so far in scan order and its place (row * 128 + column).
+  auto laneBest = hn::Set(df, -2.0f);
+  auto lanePlace = hn::Zero(d), passed = hn::Zero(d);
   for (int64_t dy = dyBegin;; ++dy) {
     const int64_t py = y + dy, reach = matching::rowReach(rr, dy, circle);
     const int64_t lo = std::max(-reach, lo0), hi = std::min(reach, hi0);
@@ -136,7 +142,7 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
     for (int64_t o = lo - lo0; o <= hi - lo0; o += static_cast<int64_t>(N)) {
       const size_t x0 = static_cast<size_t>(o);
       const int32_t left = static_cast<int32_t>(hi - lo0 - o + 1);  // windows left in the row
-      const auto a = PatchDot(d, patch, row + x0, w, x0 + N + 7 > room, static_cast<size_t>(left) + 7);
+      const auto a = PatchDot(d, pk, row + x0, w, x0 + N + 7 > room, static_cast<size_t>(left) + 7);
       auto s = hn::Zero(d), q = s;
       for (int k = 0; k < 8; ++k) s = hn::Add(s, hn::LoadU(d, cs + x0 + k)), q = hn::Add(q, hn::LoadU(d, cq + x0 + k));
       const auto vi = hn::Sub(hn::Mul(hn::Set(d, 64), q), hn::Mul(s, s));
@@ -161,14 +167,11 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
       if (!anyPass) valid = hn::And(valid, hn::Lt(iota, hn::Zero(d)));
       valid = hn::AndNot(hn::Lt(vi, minV), valid);
       const auto sc = hn::Load(df, out);
-      const auto fvalid = hn::RebindMask(df, valid);
-      best->count += static_cast<uint32_t>(hn::CountTrue(d, valid));
-      const auto masked = hn::IfThenElse(fvalid, sc, hn::Set(df, -2.0f));
-      const float top1 = hn::GetLane(hn::MaxOfLanes(df, masked));
-      if (top1 > best->score) {
-        const size_t i = static_cast<size_t>(hn::FindFirstTrue(df, hn::And(fvalid, hn::Eq(masked, hn::Set(df, top1)))));
-        best->score = out[i], best->x = pxL + o + static_cast<int64_t>(i), best->y = py;
-      }
+      passed = hn::Sub(passed, hn::VecFromMask(d, valid));
+      const auto better = hn::And(hn::RebindMask(df, valid), hn::Gt(sc, laneBest));
+      laneBest = hn::IfThenElse(better, sc, laneBest);
+      const auto place = hn::Add(iota, hn::Set(d, static_cast<int32_t>((dy - dyBegin) * 128 + o)));
+      lanePlace = hn::IfThenElse(hn::RebindMask(d, better), place, lanePlace);
       if (map) {
         hn::Store(vi, d, vis);
         const uint64_t side = 2 * static_cast<uint64_t>(mapRadius) + 1;
@@ -188,6 +191,16 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
     }
     for (size_t c = vecEnd; c < span; ++c)
       cs[c] += come[c] - gone[c], cq[c] += come[c] * come[c] - gone[c] * gone[c];
+  }
+  best->count += static_cast<uint32_t>(hn::GetLane(hn::SumOfLanes(d, passed)));
+  const auto topScore = hn::MaxOfLanes(df, laneBest);
+  if (hn::GetLane(topScore) > best->score) {  // the earliest place among the lanes holding the top score
+    const auto places = hn::IfThenElse(hn::RebindMask(d, hn::Eq(laneBest, topScore)), lanePlace, hn::Set(d, INT32_MAX));
+    const int32_t at = hn::GetLane(hn::MinOfLanes(d, places));
+    const size_t lane = static_cast<size_t>(hn::FindFirstTrue(d, hn::Eq(places, hn::Set(d, at))));
+    HWY_ALIGN float tops[HWY_MAX_BYTES / 4];
+    hn::Store(laneBest, df, tops);
+    best->score = tops[lane], best->x = pxL + at % 128, best->y = y + dyBegin + at / 128;
   }
 }
 
