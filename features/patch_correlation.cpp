@@ -135,8 +135,13 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
   // Per lane: the first best so far in scan order and its place (row * 128 + column).
   auto laneBest = hn::Set(df, -2.0f);
   auto lanePlace = hn::Zero(d), passed = hn::Zero(d);
+  int64_t reach = matching::rowReach(rr, dyBegin, circle);
   for (int64_t dy = dyBegin;; ++dy) {
-    const int64_t py = y + dy, reach = matching::rowReach(rr, dy, circle);
+    if (circle) {  // carried from the row above: at most one step per row on each side of a disc
+      while (reach < rr && (reach + 1) * (reach + 1) + dy * dy <= rr * rr) ++reach;
+      while (reach * reach + dy * dy > rr * rr) --reach;
+    }
+    const int64_t py = y + dy;
     const int64_t lo = std::max(-reach, lo0), hi = std::min(reach, hi0);
     const uint8_t* row = src + static_cast<size_t>(py) * w + static_cast<size_t>(pxL);
     for (int64_t o = lo - lo0; o <= hi - lo0; o += static_cast<int64_t>(N)) {
@@ -248,8 +253,6 @@ using ScoresFn = void (*)(const uint8_t*, int32_t, int32_t, const uint8_t*, size
 int32_t search(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h, uint32_t x, uint32_t y,
                uint32_t radius, uint32_t minVariance, uint32_t* bestX, uint32_t* bestY, float* bestScore,
                uint32_t flag, float* scores, uint32_t* count, bool circle, ScoresFn windows) {
-  int32_t sp = 0, spp = 0;
-  for (int i = 0; i < 64; ++i) sp += patch[i], spp += patch[i] * patch[i];
   const uint64_t r = radius, side = 2 * r + 1;
   if (flag)
     for (uint64_t i = 0; i < side * side; ++i) scores[i] = -2.0f;
@@ -268,6 +271,8 @@ int32_t search(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h,
     if (flag) *count = best.count;
     return static_cast<int32_t>(best.count);
   }
+  int32_t sp = 0, spp = 0;
+  for (int i = 0; i < 64; ++i) sp += patch[i], spp += patch[i] * patch[i];
   for (int64_t dy = dyBegin; dy <= dyEnd; ++dy) {
     const int64_t py = int64_t{y} + dy;
     const int64_t reach = hbx::matching::rowReach(rr, dy, circle);
