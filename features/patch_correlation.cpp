@@ -12,9 +12,9 @@ namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The dot products of the patch (pixels widened to 32 bits) with N consecutive windows starting at `base` (rows `stride`
-// apart); a block that would read past the readable bytes (`tight`) works on a copy of the `have`
-// first bytes of each row, zero-padded.
+// The dot products of the patch (pixels widened to 32 bits) with N consecutive windows starting
+// at `base` (rows `stride` apart); a block that would read past the readable bytes (`tight`)
+// works on a copy of the `have` first bytes of each row, zero-padded.
 template <class D>
 HWY_INLINE hn::Vec<D> PatchDot(D d, const int32_t* patch, const uint8_t* base, size_t stride, bool tight, size_t have) {
   const hn::Rebind<uint8_t, D> d8;
@@ -92,7 +92,8 @@ void WindowScores(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* 
 }
 
 // The whole search of the 8x8 forms when the columns of all its rows span at most 64 windows
-// (lo0..hi0 relative to x): rows dyBegin..dyEnd, each row's windows within its reach, sums of
+// (lo0..hi0 relative to x) and it has fewer than 2^23 rows (places row * 128 + column fit in
+// 32 bits): rows dyBegin..dyEnd, each row's windows within its reach, sums of
 // columns carried from row to row, the best of each block of lanes picked in the lanes.
 // Equal to the row-by-row scalar evaluation (scores, counts, the first best in row order).
 void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x, int64_t y, int64_t dyBegin,
@@ -137,7 +138,7 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
   auto lanePlace = hn::Zero(d), passed = hn::Zero(d);
   int64_t reach = matching::rowReach(rr, dyBegin, circle);
   for (int64_t dy = dyBegin;; ++dy) {
-    if (circle) {  // carried from the row above: at most one step per row on each side of a disc
+    if (circle) {  // carried from the row above (it rises, then falls: at most 2 rr steps in all)
       while (reach < rr && (reach + 1) * (reach + 1) + dy * dy <= rr * rr) ++reach;
       while (reach * reach + dy * dy > rr * rr) --reach;
     }
@@ -159,8 +160,8 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
       hn::Store(hn::IfThenZeroElse(flat, quo), df, out);
 #else
       {
-        HWY_ALIGN int32_t cv[HWY_MAX_BYTES / 4], sv[HWY_MAX_BYTES / 4];
-        hn::Store(cov, d, cv), hn::Store(s, d, sv), hn::Store(vi, d, vis);
+        HWY_ALIGN int32_t cv[HWY_MAX_BYTES / 4];
+        hn::Store(cov, d, cv), hn::Store(vi, d, vis);
         const float vp = static_cast<float>(64 * spp - sp * sp);
         for (size_t i = 0; i < N; ++i) {
           const float vf = static_cast<float>(vis[i]);
@@ -264,7 +265,7 @@ int32_t search(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h,
   float sc[64];
   const int64_t dyBegin = std::max<int64_t>(-rr, -int64_t{y}), dyEnd = std::min<int64_t>(rr, int64_t{h} - 8 - y);
   const int64_t lo0 = std::max<int64_t>(-rr, -int64_t{x}), hi0 = std::min<int64_t>(rr, int64_t{w} - 8 - x);
-  if (windows == windowScoresV && dyBegin <= dyEnd && lo0 <= hi0 && hi0 - lo0 < 64) {
+  if (windows == windowScoresV && dyBegin <= dyEnd && dyEnd - dyBegin < (1 << 23) && lo0 <= hi0 && hi0 - lo0 < 64) {
     HWY_DYNAMIC_DISPATCH(hbx::SearchSmall)(patch, src, w, x, y, dyBegin, dyEnd, rr, lo0, hi0, circle, minVariance,
                                            flag ? scores : nullptr, static_cast<int64_t>(r), &best);
     *bestX = static_cast<uint32_t>(best.x), *bestY = static_cast<uint32_t>(best.y), *bestScore = best.score;
