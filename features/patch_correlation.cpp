@@ -129,7 +129,6 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
   for (size_t c = span; c < span + N && c < kCols; ++c) cs[c] = cq[c] = 0;
   HWY_ALIGN float out[HWY_MAX_BYTES / 4];
   HWY_ALIGN int32_t vis[HWY_MAX_BYTES / 4];
-  const auto vpf = hn::Set(df, static_cast<float>(64 * spp - sp * sp));
   const bool anyPass = minVariance <= static_cast<uint32_t>(INT32_MAX);
   const auto minV = hn::Set(d, anyPass ? static_cast<int32_t>(minVariance) : 0);
   const auto iota = hn::Iota(d, 0);
@@ -154,6 +153,7 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
       const auto vi = hn::Sub(hn::Mul(hn::Set(d, 64), q), hn::Mul(s, s));
       const auto cov = hn::Sub(hn::Mul(hn::Set(d, 64), a), hn::Mul(hn::Set(d, sp), s));
 #if !HWY_ARCH_ARM_V7  // 32-bit ARM's vector division and square root are estimates
+      const auto vpf = hn::Set(df, static_cast<float>(64 * spp - sp * sp));
       const auto v = hn::ConvertTo(df, vi);
       const auto quo = hn::Div(hn::ConvertTo(df, cov), hn::Sqrt(hn::Mul(vpf, v)));
       const auto flat = hn::Or(hn::Eq(v, hn::Zero(df)), hn::Eq(vpf, hn::Zero(df)));
