@@ -25,6 +25,23 @@ inline float coefficient(int64_t sp, int64_t spp, int64_t si, int64_t sii, int64
   return static_cast<float>(cov) / __builtin_sqrtf(static_cast<float>(vp) * static_cast<float>(vi));
 }
 
+// The largest |dx| of a row dy of a search within radius r (a disc when `circle`): dx^2 + dy^2 <= r^2.
+inline int64_t rowReach(int64_t r, int64_t dy, bool circle) {
+  if (!circle) return r;
+  const int64_t room = r * r - dy * dy;
+  int64_t reach = static_cast<int64_t>(__builtin_sqrt(static_cast<double>(room)));
+  while (reach * reach > room) --reach;
+  while ((reach + 1) * (reach + 1) <= room) ++reach;
+  return reach;
+}
+
+// The best window of an 8x8 search so far: the first of the highest scores in row order.
+struct NccBest {
+  int64_t x = 0, y = 0;
+  float score = -2.0f;
+  uint32_t count = 0;
+};
+
 // The similarity every search of this family ranks by.
 inline float cosine(int32_t dot, float invA, float invB) { return static_cast<float>(dot) * invA * invB; }
 

@@ -12,6 +12,26 @@ namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// The dot products of the patch (pixels widened to 32 bits) with N consecutive windows starting
+// at `base` (rows `stride` apart); a block that would read past the readable bytes (`tight`)
+// works on a copy of the `have` first bytes of each row, zero-padded.
+template <class D>
+HWY_INLINE hn::Vec<D> PatchDot(D d, const int32_t* patch, const uint8_t* base, size_t stride, bool tight, size_t have) {
+  const hn::Rebind<uint8_t, D> d8;
+  const size_t width = hn::Lanes(d) + 7;
+  HWY_ALIGN uint8_t pad[8 * (HWY_MAX_BYTES / 4 + 8)];
+  if (tight) {
+    for (int r = 0; r < 8; ++r)
+      for (size_t i = 0; i < width; ++i) pad[r * width + i] = i < have ? base[r * stride + i] : 0;
+    base = pad, stride = width;
+  }
+  auto a = hn::Zero(d);
+  for (int r = 0; r < 8; ++r)
+    for (int k = 0; k < 8; ++k)
+      a = hn::Add(a, hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, base + r * stride + k)), hn::Set(d, patch[8 * r + k])));
+  return a;
+}
+
 // Scores of n <= 64 consecutive 8x8 windows whose top-left pixels start at `img` (rows
 // `stride` apart, `room` bytes of each readable): vi[j] = 64 sum I^2 - (sum I)^2 and score[j],
 // the coefficient with the patch (sums sp, spp). A block that would read past the room works on
@@ -42,21 +62,12 @@ void WindowScores(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* 
   // Read by the last block's lanes past the windows (their results are dropped).
   for (c = span; c < span + N && c < kCols; ++c) cs[c] = cq[c] = 0;
   HWY_ALIGN int32_t spi[64 + HWY_MAX_BYTES / 4], si[64 + HWY_MAX_BYTES / 4];
-  HWY_ALIGN uint8_t pad[8 * (HWY_MAX_BYTES / 4 + 8)];
+  HWY_ALIGN int32_t pk[64];
+  for (int i = 0; i < 64; ++i) pk[i] = patch[i];
   for (uint32_t x0 = 0; x0 < n; x0 += static_cast<uint32_t>(N)) {
-    const uint8_t* base = img + x0;
-    size_t step = stride;
-    if (x0 + N + 7 > room) {  // the block would read past the room
-      const size_t have = n - x0 + 7, width = N + 7;
-      for (int r = 0; r < 8; ++r)
-        for (size_t i = 0; i < width; ++i) pad[r * width + i] = i < have ? base[r * stride + i] : 0;
-      base = pad, step = width;
-    }
-    auto a = hn::Zero(d), s = a, q = a;
+    const auto a = PatchDot(d, pk, img + x0, stride, x0 + N + 7 > room, n - x0 + 7);
+    auto s = hn::Zero(d), q = s;
     for (int k = 0; k < 8; ++k) s = hn::Add(s, hn::LoadU(d, cs + x0 + k)), q = hn::Add(q, hn::LoadU(d, cq + x0 + k));
-    for (int r = 0; r < 8; ++r)
-      for (int k = 0; k < 8; ++k)
-        a = hn::Add(a, hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, base + r * step + k)), hn::Set(d, patch[8 * r + k])));
     hn::Store(a, d, spi + x0), hn::Store(s, d, si + x0);
     hn::StoreU(hn::Sub(hn::Mul(hn::Set(d, 64), q), hn::Mul(s, s)), d, vi + x0);
   }
@@ -80,6 +91,125 @@ void WindowScores(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* 
 #endif
 }
 
+// The whole search of the 8x8 forms when the columns of all its rows span at most 64 windows
+// (lo0..hi0 relative to x) and it has fewer than 2^23 rows (places row * 128 + column fit in
+// 32 bits): rows dyBegin..dyEnd, each row's windows within its reach, sums of
+// columns carried from row to row, the best of each block of lanes picked in the lanes.
+// Equal to the row-by-row scalar evaluation (scores, counts, the first best in row order).
+void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x, int64_t y, int64_t dyBegin,
+                 int64_t dyEnd, int64_t rr, int64_t lo0, int64_t hi0, bool circle, uint32_t minVariance, float* map,
+                 int64_t mapRadius, matching::NccBest* best) {
+  const hn::ScalableTag<int32_t> d;
+  const hn::Rebind<uint8_t, decltype(d)> d8;
+  const hn::Rebind<float, decltype(d)> df;
+  const size_t N = hn::Lanes(d);
+  int32_t sp = 0, spp = 0;
+  HWY_ALIGN int32_t pk[64];
+  for (int i = 0; i < 64; ++i) sp += patch[i], spp += patch[i] * patch[i], pk[i] = patch[i];
+  constexpr size_t kCols = 64 + 7 + HWY_MAX_BYTES / 4;
+  HWY_ALIGN int32_t cs[kCols], cq[kCols];
+  const int64_t pxL = x + lo0;
+  const size_t room = static_cast<size_t>(int64_t{w} - pxL), span = static_cast<size_t>(hi0 - lo0 + 8);
+  const uint8_t* top = src + static_cast<size_t>(y + dyBegin) * w + static_cast<size_t>(pxL);
+  size_t vecEnd = 0;  // columns below it are summed by whole blocks inside the room
+  while (vecEnd + N <= room && vecEnd < span) vecEnd += N;
+  for (size_t c = 0; c < vecEnd; c += N) {
+    auto s = hn::Zero(d), q = s;
+    for (int r = 0; r < 8; ++r) {
+      const auto v = hn::PromoteTo(d, hn::LoadU(d8, top + r * size_t{w} + c));
+      s = hn::Add(s, v), q = hn::Add(q, hn::Mul(v, v));
+    }
+    hn::StoreU(s, d, cs + c), hn::StoreU(q, d, cq + c);
+  }
+  for (size_t c = vecEnd; c < span; ++c) {
+    int32_t s = 0, q = 0;
+    for (int r = 0; r < 8; ++r) s += top[r * size_t{w} + c], q += top[r * size_t{w} + c] * top[r * size_t{w} + c];
+    cs[c] = s, cq[c] = q;
+  }
+  for (size_t c = span; c < span + N && c < kCols; ++c) cs[c] = cq[c] = 0;
+  HWY_ALIGN float out[HWY_MAX_BYTES / 4];
+  HWY_ALIGN int32_t vis[HWY_MAX_BYTES / 4];
+  const bool anyPass = minVariance <= static_cast<uint32_t>(INT32_MAX);
+  const auto minV = hn::Set(d, anyPass ? static_cast<int32_t>(minVariance) : 0);
+  const auto iota = hn::Iota(d, 0);
+  // Per lane: the first best so far in scan order and its place (row * 128 + column).
+  auto laneBest = hn::Set(df, -2.0f);
+  auto lanePlace = hn::Zero(d), passed = hn::Zero(d);
+  int64_t reach = matching::rowReach(rr, dyBegin, circle);
+  for (int64_t dy = dyBegin;; ++dy) {
+    if (circle) {  // carried from the row above (it rises, then falls: at most 2 rr steps in all)
+      while (reach < rr && (reach + 1) * (reach + 1) + dy * dy <= rr * rr) ++reach;
+      while (reach * reach + dy * dy > rr * rr) --reach;
+    }
+    const int64_t py = y + dy;
+    const int64_t lo = std::max(-reach, lo0), hi = std::min(reach, hi0);
+    const uint8_t* row = src + static_cast<size_t>(py) * w + static_cast<size_t>(pxL);
+    for (int64_t o = lo - lo0; o <= hi - lo0; o += static_cast<int64_t>(N)) {
+      const size_t x0 = static_cast<size_t>(o);
+      const int32_t left = static_cast<int32_t>(hi - lo0 - o + 1);  // windows left in the row
+      const auto a = PatchDot(d, pk, row + x0, w, x0 + N + 7 > room, static_cast<size_t>(left) + 7);
+      auto s = hn::Zero(d), q = s;
+      for (int k = 0; k < 8; ++k) s = hn::Add(s, hn::LoadU(d, cs + x0 + k)), q = hn::Add(q, hn::LoadU(d, cq + x0 + k));
+      const auto vi = hn::Sub(hn::Mul(hn::Set(d, 64), q), hn::Mul(s, s));
+      const auto cov = hn::Sub(hn::Mul(hn::Set(d, 64), a), hn::Mul(hn::Set(d, sp), s));
+#if !HWY_ARCH_ARM_V7  // 32-bit ARM's vector division and square root are estimates
+      const auto vpf = hn::Set(df, static_cast<float>(64 * spp - sp * sp));
+      const auto v = hn::ConvertTo(df, vi);
+      const auto quo = hn::Div(hn::ConvertTo(df, cov), hn::Sqrt(hn::Mul(vpf, v)));
+      const auto flat = hn::Or(hn::Eq(v, hn::Zero(df)), hn::Eq(vpf, hn::Zero(df)));
+      hn::Store(hn::IfThenZeroElse(flat, quo), df, out);
+#else
+      {
+        HWY_ALIGN int32_t cv[HWY_MAX_BYTES / 4];
+        hn::Store(cov, d, cv), hn::Store(vi, d, vis);
+        const float vp = static_cast<float>(64 * spp - sp * sp);
+        for (size_t i = 0; i < N; ++i) {
+          const float vf = static_cast<float>(vis[i]);
+          out[i] = vp == 0.0f || vf == 0.0f ? 0.0f : static_cast<float>(cv[i]) / __builtin_sqrtf(vp * vf);
+        }
+      }
+#endif
+      auto valid = hn::Lt(iota, hn::Set(d, left));
+      if (!anyPass) valid = hn::And(valid, hn::Lt(iota, hn::Zero(d)));
+      valid = hn::AndNot(hn::Lt(vi, minV), valid);
+      const auto sc = hn::Load(df, out);
+      passed = hn::Sub(passed, hn::VecFromMask(d, valid));
+      const auto better = hn::And(hn::RebindMask(df, valid), hn::Gt(sc, laneBest));
+      laneBest = hn::IfThenElse(better, sc, laneBest);
+      const auto place = hn::Add(iota, hn::Set(d, static_cast<int32_t>((dy - dyBegin) * 128 + o)));
+      lanePlace = hn::IfThenElse(hn::RebindMask(d, better), place, lanePlace);
+      if (map) {
+        hn::Store(vi, d, vis);
+        const uint64_t side = 2 * static_cast<uint64_t>(mapRadius) + 1;
+        for (size_t i = 0; i < N && static_cast<int32_t>(i) < left; ++i)
+          if (anyPass && vis[i] >= static_cast<int32_t>(minVariance))
+            map[static_cast<uint64_t>(dy + mapRadius) * side + static_cast<uint64_t>(lo0 + o + static_cast<int64_t>(i) + mapRadius)] = out[i];
+      }
+    }
+    if (dy == dyEnd) break;
+    // Carry the column sums one row down.
+    const uint8_t* gone = src + static_cast<size_t>(py) * w + static_cast<size_t>(pxL);
+    const uint8_t* come = gone + 8 * size_t{w};
+    for (size_t c = 0; c < vecEnd; c += N) {
+      const auto g = hn::PromoteTo(d, hn::LoadU(d8, gone + c)), n = hn::PromoteTo(d, hn::LoadU(d8, come + c));
+      hn::StoreU(hn::Add(hn::LoadU(d, cs + c), hn::Sub(n, g)), d, cs + c);
+      hn::StoreU(hn::Add(hn::LoadU(d, cq + c), hn::Sub(hn::Mul(n, n), hn::Mul(g, g))), d, cq + c);
+    }
+    for (size_t c = vecEnd; c < span; ++c)
+      cs[c] += come[c] - gone[c], cq[c] += come[c] * come[c] - gone[c] * gone[c];
+  }
+  best->count += static_cast<uint32_t>(hn::GetLane(hn::SumOfLanes(d, passed)));
+  const auto topScore = hn::MaxOfLanes(df, laneBest);
+  if (hn::GetLane(topScore) > best->score) {  // the earliest place among the lanes holding the top score
+    const auto places = hn::IfThenElse(hn::RebindMask(d, hn::Eq(laneBest, topScore)), lanePlace, hn::Set(d, INT32_MAX));
+    const int32_t at = hn::GetLane(hn::MinOfLanes(d, places));
+    const size_t lane = static_cast<size_t>(hn::FindFirstTrue(d, hn::Eq(places, hn::Set(d, at))));
+    HWY_ALIGN float tops[HWY_MAX_BYTES / 4];
+    hn::Store(laneBest, df, tops);
+    best->score = tops[lane], best->x = pxL + at % 128, best->y = y + dyBegin + at / 128;
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
 HWY_AFTER_NAMESPACE();
@@ -93,6 +223,7 @@ HWY_AFTER_NAMESPACE();
 
 namespace hbx {
 HWY_EXPORT(WindowScores);
+HWY_EXPORT(SearchSmall);
 }
 
 namespace {
@@ -111,40 +242,41 @@ void windowScoresC(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t*
   }
 }
 
+void windowScoresV(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* img, size_t stride, size_t room,
+                   uint32_t n, int32_t* vi, float* score) {
+  HWY_DYNAMIC_DISPATCH(hbx::WindowScores)(patch, sp, spp, img, stride, room, n, vi, score);
+}
+
 using ScoresFn = void (*)(const uint8_t*, int32_t, int32_t, const uint8_t*, size_t, size_t, uint32_t, int32_t*,
                           float*);
-
-struct Best {
-  int64_t x = 0, y = 0;
-  float score = -2.0f;
-  uint32_t count = 0;
-};
 
 // The search of the 8x8 forms; returns the number of positions compared.
 int32_t search(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h, uint32_t x, uint32_t y,
                uint32_t radius, uint32_t minVariance, uint32_t* bestX, uint32_t* bestY, float* bestScore,
                uint32_t flag, float* scores, uint32_t* count, bool circle, ScoresFn windows) {
-  int32_t sp = 0, spp = 0;
-  for (int i = 0; i < 64; ++i) sp += patch[i], spp += patch[i] * patch[i];
   const uint64_t r = radius, side = 2 * r + 1;
   if (flag)
     for (uint64_t i = 0; i < side * side; ++i) scores[i] = -2.0f;
   // Beyond w + h every position of a row inside the image lies within the radius.
   const int64_t rr = std::min<int64_t>(radius, std::min<int64_t>(int64_t{w} + h, INT32_MAX));
-  Best best;
+  hbx::matching::NccBest best;
   best.x = x, best.y = y;
   int32_t vi[64];
   float sc[64];
-  const int64_t dyEnd = std::min<int64_t>(rr, int64_t{h} - 8 - y);
-  for (int64_t dy = std::max<int64_t>(-rr, -int64_t{y}); dy <= dyEnd; ++dy) {
+  const int64_t dyBegin = std::max<int64_t>(-rr, -int64_t{y}), dyEnd = std::min<int64_t>(rr, int64_t{h} - 8 - y);
+  const int64_t lo0 = std::max<int64_t>(-rr, -int64_t{x}), hi0 = std::min<int64_t>(rr, int64_t{w} - 8 - x);
+  if (windows == windowScoresV && dyBegin <= dyEnd && dyEnd - dyBegin < (1 << 23) && lo0 <= hi0 && hi0 - lo0 < 64) {
+    HWY_DYNAMIC_DISPATCH(hbx::SearchSmall)(patch, src, w, x, y, dyBegin, dyEnd, rr, lo0, hi0, circle, minVariance,
+                                           flag ? scores : nullptr, static_cast<int64_t>(r), &best);
+    *bestX = static_cast<uint32_t>(best.x), *bestY = static_cast<uint32_t>(best.y), *bestScore = best.score;
+    if (flag) *count = best.count;
+    return static_cast<int32_t>(best.count);
+  }
+  int32_t sp = 0, spp = 0;
+  for (int i = 0; i < 64; ++i) sp += patch[i], spp += patch[i] * patch[i];
+  for (int64_t dy = dyBegin; dy <= dyEnd; ++dy) {
     const int64_t py = int64_t{y} + dy;
-    int64_t reach = rr;
-    if (circle) {  // the largest |dx| with dx^2 + dy^2 <= r^2
-      const int64_t room = rr * rr - dy * dy;
-      reach = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
-      while (reach * reach > room) --reach;
-      while ((reach + 1) * (reach + 1) <= room) ++reach;
-    }
+    const int64_t reach = hbx::matching::rowReach(rr, dy, circle);
     const int64_t lo = std::max<int64_t>(-reach, -int64_t{x}), hi = std::min<int64_t>(reach, int64_t{w} - 8 - x);
     for (int64_t dx0 = lo; dx0 <= hi; dx0 += 64) {
       const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(64, hi - dx0 + 1));
@@ -163,11 +295,6 @@ int32_t search(const uint8_t* patch, const uint8_t* src, uint32_t w, uint32_t h,
   *bestX = static_cast<uint32_t>(best.x), *bestY = static_cast<uint32_t>(best.y), *bestScore = best.score;
   if (flag) *count = best.count;
   return static_cast<int32_t>(best.count);
-}
-
-void windowScoresV(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* img, size_t stride, size_t room,
-                   uint32_t n, int32_t* vi, float* score) {
-  HWY_DYNAMIC_DISPATCH(hbx::WindowScores)(patch, sp, spp, img, stride, room, n, vi, score);
 }
 
 }  // namespace

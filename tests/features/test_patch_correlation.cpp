@@ -120,6 +120,36 @@ TEST_F(Matching, CorrelationEveryLevelMatchesTheReference) {
     }
 }
 
+TEST_F(Matching, CorrelationTiesGoToTheFirstWindowInRowOrder) {
+  // A periodic image: equal windows every 5 columns and 3 rows score bitwise equal, so the
+  // best must be the first of them in row order at every level, with and without a map, and a
+  // minimum variance above every window's leaves none.
+  const uint32_t w = 60, h = 50;
+  const std::vector<uint8_t> tile = noise(15, 9);
+  std::vector<uint8_t> img(w * h);
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) img[y * w + x] = tile[(y % 3) * 5 + x % 5];
+  uint8_t patch[64];
+  for (int r = 0; r < 8; ++r)
+    for (int k = 0; k < 8; ++k) patch[8 * r + k] = img[(20 + r) * w + 22 + k];
+  for (const Named& form : kForms)
+    for (uint32_t minVar : {0u, 4000000000u})
+      for (uint32_t r : {3u, 5u, 11u, 20u}) {
+        hbxtest::setLevel(form.slot, 0);
+        const Result want = run(form.f, patch, img.data(), w, h, 25, 20, r, minVar);
+        if (minVar == 0) EXPECT_EQ(want.score, 1.0f);
+        hbxtest::atEachLevel(form.slot, [&](int level) {
+          EXPECT_TRUE(run(form.f, patch, img.data(), w, h, 25, 20, r, minVar) == want) << form.name << r << level;
+          uint32_t bx = 0, by = 0;
+          float bs = 0;
+          EXPECT_EQ(form.f(patch, img.data(), w, h, 25, 20, r, minVar, &bx, &by, &bs, 0, nullptr, nullptr), want.r);
+          EXPECT_EQ(bx, want.x) << form.name << r << level;
+          EXPECT_EQ(by, want.y);
+          EXPECT_EQ(bs, want.score);
+        });
+      }
+}
+
 TEST_F(Matching, CorrelationRules) {
   alignas(16) uint8_t patch[72] = {}, img[64 * 64] = {};
   uint32_t bx = 7, by = 7, count = 7;
