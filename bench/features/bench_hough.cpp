@@ -77,7 +77,7 @@ void BM_CannyOpenCv(benchmark::State& st) {
 
 }  // namespace
 
-BENCHMARK(BM_EdgePixels)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgePixels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CannyOpenCv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoughLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoughLineOpenCv)->Unit(benchmark::kMillisecond);
