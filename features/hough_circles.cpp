@@ -3,6 +3,7 @@
 // counters), centres by falling votes, one radius per centre from the edge distances. All
 // arithmetic is integer, so every level gives the same circles.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -11,19 +12,11 @@
 
 namespace {
 
-// Exact floor(sqrt(n)).
+// Exact floor(sqrt(n)): the double root is within one of it.
 inline uint64_t isqrt64(uint64_t n) {
-  uint64_t r = 0, bit = uint64_t{1} << 62;
-  while (bit > n) bit >>= 2;
-  while (bit) {
-    if (n >= r + bit) {
-      n -= r + bit;
-      r = (r >> 1) + bit;
-    } else {
-      r >>= 1;
-    }
-    bit >>= 2;
-  }
+  uint64_t r = std::min<uint64_t>(static_cast<uint64_t>(std::sqrt(static_cast<double>(n))), 0xFFFFFFFFu);
+  while (r * r > n) --r;
+  while (r < 0xFFFFFFFFu && (r + 1) * (r + 1) <= n) ++r;
   return r;
 }
 
@@ -51,73 +44,104 @@ inline void sobel(const uint8_t* q, uint32_t s, int32_t& gx, int32_t& gy) {
     }
 }
 
-// Gradients of pixels 2 or more from the border into acc as L1 magnitudes: 3 x 3 Sobel planes
-// first (in the candidate and radius planes, free until the votes are in), then their 3 x 3
-// sums, equal to sobel() above. Then the pixels at or above the threshold that are maxima
-// along their gradient, rounded to 45 degrees; acc is cleared for the votes.
+// The 5 x 5 derivatives of row y (2 from the border): the 3 x 3 Sobel summed over 3 x 3 is
+// the separable [1 3 4 3 1] x [-1 -1 0 1 1] pair, so column sums of five rows and then five
+// columns give the same integers. |gx|, |gy| <= 6120, so everything fits in 16 bits.
+// m = |gx| + |gy| (0 in the two outer columns); flag: m at least `threshold`.
+struct GradientRows {
+  int16_t *v, *d;          // column sums for gx and gy
+  int16_t *gx, *gy, *m;    // three rows each, row y in slot y % 3
+  uint8_t* flag;           // three rows
+};
+
+void gradientRow(const uint8_t* src, size_t stride, uint32_t y, uint32_t w, int16_t threshold, const GradientRows& g,
+                 size_t slot) {
+  const uint8_t* r0 = src + (y - 2) * stride;
+  const uint8_t *r1 = r0 + stride, *r2 = r1 + stride, *r3 = r2 + stride, *r4 = r3 + stride;
+  // Loops of few pointers each, so that the compiler's overlap tests stay few and it vectorises.
+  int16_t* v = g.v;
+  int16_t* d = g.d;
+  for (uint32_t x = 0; x < w; ++x) v[x] = static_cast<int16_t>(r0[x] + 3 * (r1[x] + r3[x]) + 4 * r2[x] + r4[x]);
+  for (uint32_t x = 0; x < w; ++x) d[x] = static_cast<int16_t>((r3[x] + r4[x]) - (r0[x] + r1[x]));
+  int16_t* gx = g.gx + slot;
+  int16_t* gy = g.gy + slot;
+  int16_t* m = g.m + slot;
+  uint8_t* flag = g.flag + slot;
+  m[0] = m[1] = m[w - 2] = m[w - 1] = 0;
+  for (uint32_t x = 2; x + 2 < w; ++x) {
+    const int16_t sx = static_cast<int16_t>((v[x + 1] + v[x + 2]) - (v[x - 1] + v[x - 2]));
+    const int16_t sy = static_cast<int16_t>((d[x - 2] + d[x + 2]) + 3 * (d[x - 1] + d[x + 1]) + 4 * d[x]);
+    gx[x] = sx;
+    gy[x] = sy;
+    m[x] = static_cast<int16_t>((sx < 0 ? -sx : sx) + (sy < 0 ? -sy : sy));
+  }
+  for (uint32_t x = 0; x < w; ++x) flag[x] = m[x] >= threshold;
+}
+
+// Edge pixels: at or above the threshold and maxima along their gradient, rounded to 45 degrees
+// (above the neighbour behind, not below the one ahead), into the edge plane in raster order.
+// Row by row over three rows of magnitudes in the candidate and radius planes (free until the
+// votes are in); only flagged pixels are looked at closely. acc is cleared for the votes.
 void findEdges(Circles& c) {
   const uint32_t w = c.w, h = c.h;
-  const size_t cells = size_t{w} * h;
-  auto* gx3 = reinterpret_cast<int32_t*>(c.cands);
-  auto* gy3 = reinterpret_cast<int32_t*>(c.hist);
-  for (uint32_t y = 1; y + 1 < h; ++y) {
-    const uint8_t* p = c.src + size_t{y} * c.stride;
-    const uint8_t *a = p - c.stride, *b = p + c.stride;
-    int32_t* ox = gx3 + size_t{y} * w;
-    int32_t* oy = gy3 + size_t{y} * w;
-    for (uint32_t x = 1; x + 1 < w; ++x) {
-      ox[x] = (a[x + 1] + 2 * p[x + 1] + b[x + 1]) - (a[x - 1] + 2 * p[x - 1] + b[x - 1]);
-      oy[x] = (b[x - 1] + 2 * b[x] + b[x + 1]) - (a[x - 1] + 2 * a[x] + a[x + 1]);
-    }
-  }
-  std::memset(c.acc, 0, sizeof(int32_t) * cells);
-  auto* vx = reinterpret_cast<int32_t*>(c.edges);  // two rows of column sums
-  int32_t* vy = vx + w;
-  for (uint32_t y = 2; y + 2 < h; ++y) {
-    const int32_t *x0 = gx3 + size_t{y - 1} * w, *x1 = x0 + w, *x2 = x1 + w;
-    const int32_t *y0 = gy3 + size_t{y - 1} * w, *y1 = y0 + w, *y2 = y1 + w;
-    for (uint32_t x = 1; x + 1 < w; ++x) {
-      vx[x] = x0[x] + x1[x] + x2[x];
-      vy[x] = y0[x] + y1[x] + y2[x];
-    }
-    int32_t* m = c.acc + size_t{y} * w;
-    for (uint32_t x = 2; x + 2 < w; ++x) {
-      const int32_t gx = vx[x - 1] + vx[x] + vx[x + 1], gy = vy[x - 1] + vy[x] + vy[x + 1];
-      m[x] = (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy);
-    }
-  }
-  uint32_t n = 0;
+  std::memset(c.acc, 0, sizeof(int32_t) * size_t{w} * h);
+  c.edgeCount = 0;
+  // |gx| + |gy| < 2 x 6120, and a magnitude of 0 is never an edge.
+  const uint32_t threshold = std::max(c.edgeThreshold, 1u);
+  if (threshold > 12240) return;
+  auto* rows = reinterpret_cast<int16_t*>(c.cands);  // 22 w bytes, then 3 w flag bytes: within 8 w h
+  const size_t ring = 3 * size_t{w};
+  const GradientRows g{rows, rows + w, rows + 2 * w, rows + 2 * w + ring, rows + 2 * w + 2 * ring,
+                       reinterpret_cast<uint8_t*>(rows + 2 * w + 3 * ring)};
+  auto slot = [w](uint32_t y) { return (y % 3) * size_t{w}; };
+  std::memset(g.m + slot(1), 0, sizeof(int16_t) * w);  // row 1: no magnitudes
   const int32_t tg22 = 13573, tg67 = 79109;  // tan(22.5) and tan(67.5) in 1/32768
-  for (uint32_t y = 2; y + 2 < h; ++y)
+  uint32_t n = 0;
+  auto thin = [&](uint32_t y) {
+    const int16_t* m0 = g.m + slot(y - 1);
+    const int16_t* m1 = g.m + slot(y);
+    const int16_t* m2 = g.m + slot(y + 1);
+    const uint8_t* flag = g.flag + slot(y);
     for (uint32_t x = 2; x + 2 < w; ++x) {
-      const size_t i = size_t{y} * w + x;
-      const int32_t m = c.acc[i];
-      if (m == 0 || static_cast<uint32_t>(m) < c.edgeThreshold) continue;
-      int32_t gx = 0, gy = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          gx += gx3[i + ptrdiff_t{dy} * w + dx];
-          gy += gy3[i + ptrdiff_t{dy} * w + dx];
+      if (x + 8 <= w) {  // eight flags at a time: most are clear
+        uint64_t any;
+        std::memcpy(&any, flag + x, sizeof any);
+        if (!any) {
+          x += 7;
+          continue;
         }
-      const int64_t ax = std::abs(gx), ay = std::abs(gy);
-      ptrdiff_t off;
-      if (ay * 32768 <= ax * tg22)
-        off = 1;
-      else if (ay * 32768 >= ax * tg67)
-        off = w;
-      else
-        off = (gx ^ gy) < 0 ? ptrdiff_t{w} - 1 : ptrdiff_t{w} + 1;
-      // Edges go to the edge plane behind the two rows of column sums, which are done.
-      if (m > c.acc[i - off] && m >= c.acc[i + off]) c.edges[n++] = static_cast<uint32_t>(i);
+      }
+      if (!flag[x]) continue;
+      const int32_t gx = g.gx[slot(y) + x], gy = g.gy[slot(y) + x], m = m1[x];
+      const int32_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;  // products within 32 bits
+      int32_t before, after;
+      if (ay * 32768 <= ax * tg22) {
+        before = m1[x - 1], after = m1[x + 1];
+      } else if (ay * 32768 >= ax * tg67) {
+        before = m0[x], after = m2[x];
+      } else if ((gx ^ gy) < 0) {
+        before = m0[x + 1], after = m2[x - 1];
+      } else {
+        before = m0[x - 1], after = m2[x + 1];
+      }
+      if (m > before && m >= after) c.edges[n++] = y * w + x;
     }
+  };
+  for (uint32_t y = 2; y + 2 < h; ++y) {
+    gradientRow(c.src, c.stride, y, w, static_cast<int16_t>(threshold), g, slot(y));
+    if (y > 2) thin(y - 1);
+  }
+  std::memset(g.m + slot(h - 2), 0, sizeof(int16_t) * w);  // row h - 2: no magnitudes
+  thin(h - 3);
   c.edgeCount = n;
-  std::memset(c.acc, 0, sizeof(int32_t) * cells);
 }
 
 // Votes of one edge pixel along both directions of its gradient, radius minR to maxR. The
 // GPU kernel below repeats this arithmetic.
 void voteCpu(Circles& c) {
-  const int64_t w = c.w, h = c.h;
+  const uint64_t w = c.w, h = c.h;
+  const int64_t minR = c.minR, maxR = c.maxR;
+  int32_t* const acc = c.acc;
   for (uint32_t e = 0; e < c.edgeCount; ++e) {
     const int64_t x = c.edges[e] % c.w, y = c.edges[e] / c.w;
     int32_t gx, gy;
@@ -125,11 +149,12 @@ void voteCpu(Circles& c) {
     const uint64_t m = isqrt64((uint64_t(int64_t{gx} * gx + int64_t{gy} * gy)) << 28);
     const int64_t ux = (int64_t{gx} * (int64_t{1} << 28)) / int64_t(m);
     const int64_t uy = (int64_t{gy} * (int64_t{1} << 28)) / int64_t(m);
+    // r * u + 8192 stepped by u; the centres leave the image for good once they leave it.
     for (int sgn = -1; sgn <= 1; sgn += 2)
-      for (int64_t r = c.minR; r <= c.maxR; ++r) {
-        const int64_t cx = x + sgn * ((r * ux + 8192) >> 14), cy = y + sgn * ((r * uy + 8192) >> 14);
-        if (cx < 0 || cy < 0 || cx >= w || cy >= h) break;
-        ++c.acc[cy * w + cx];
+      for (int64_t r = minR, tx = r * ux + 8192, ty = r * uy + 8192; r <= maxR; ++r, tx += ux, ty += uy) {
+        const int64_t cx = x + sgn * (tx >> 14), cy = y + sgn * (ty >> 14);
+        if (uint64_t(cx) >= w || uint64_t(cy) >= h) break;
+        ++acc[uint64_t(cy) * w + uint64_t(cx)];
       }
   }
 }
@@ -185,34 +210,59 @@ bool voteGpu(Circles& c) {
 void selectCircles(Circles& c, int32_t* circles, uint32_t* count) {
   const uint32_t w = c.w, h = c.h, capacity = *count;
   // Gradient directions of pixel edges scatter by a few degrees, so a centre's votes spread
-  // over its neighbours: peaks are taken on 3 x 3 sums (built in the radius plane, which is
-  // free until the radii are counted).
-  for (uint32_t y = 1; y + 1 < h; ++y) {
-    const int32_t *a0 = c.acc + size_t{y - 1} * w, *a1 = a0 + w, *a2 = a1 + w;
-    uint32_t* out = c.hist + size_t{y} * w;
-    for (uint32_t x = 1; x + 1 < w; ++x)
-      out[x] = static_cast<uint32_t>(a0[x - 1] + a0[x] + a0[x + 1] + a1[x - 1] + a1[x] + a1[x + 1] + a2[x - 1] +
-                                     a2[x] + a2[x + 1]);
-  }
-  std::memset(c.acc, 0, sizeof(int32_t) * w);
-  std::memset(c.acc + size_t{h - 1} * w, 0, sizeof(int32_t) * w);
-  for (uint32_t y = 1; y + 1 < h; ++y) {
-    int32_t* row = c.acc + size_t{y} * w;
-    std::memcpy(row + 1, c.hist + size_t{y} * w + 1, sizeof(int32_t) * (w - 2));
-    row[0] = row[w - 1] = 0;
-  }
+  // over its neighbours: peaks are taken on 3 x 3 sums (0 on the border), three rows of them
+  // at a time in the radius plane (free until the radii are counted), with a column-sum row and
+  // a row of flags for the sums above the threshold. A candidate's sum goes to its vote cell,
+  // which no later sum reads.
+  uint32_t* sums = c.hist;  // 3 w, then w column sums, then w / 4 words of flags: within 5 w
+  uint32_t* col = sums + 3 * size_t{w};
+  auto* flag = reinterpret_cast<uint8_t*>(col + w);
+  auto sumRow = [&](uint32_t y) { return sums + (y % 3) * size_t{w}; };
+  const uint32_t voteThreshold = c.voteThreshold;
   uint32_t nc = 0;
-  for (uint32_t y = 1; y + 1 < h; ++y)
+  auto pick = [&](uint32_t y) {
+    const int32_t* s0 = reinterpret_cast<const int32_t*>(sumRow(y - 1));
+    const int32_t* s1 = reinterpret_cast<const int32_t*>(sumRow(y));
+    const int32_t* s2 = reinterpret_cast<const int32_t*>(sumRow(y + 1));
+    for (uint32_t x = 1; x + 1 < w; ++x) flag[x] = (s1[x] > 0) & (static_cast<uint32_t>(s1[x]) > voteThreshold);
     for (uint32_t x = 1; x + 1 < w; ++x) {
-      const size_t i = size_t{y} * w + x;
-      const int32_t v = c.acc[i];
-      if (v > 0 && static_cast<uint32_t>(v) > c.voteThreshold && v > c.acc[i - 1] && v >= c.acc[i + 1] &&
-          v > c.acc[i - w] && v >= c.acc[i + w])
+      if (x + 8 < w) {  // eight flags at a time: most are clear
+        uint64_t any;
+        std::memcpy(&any, flag + x, sizeof any);
+        if (!any) {
+          x += 7;
+          continue;
+        }
+      }
+      const int32_t v = s1[x];
+      if (flag[x] && v > s1[x - 1] && v >= s1[x + 1] && v > s0[x] && v >= s2[x]) {
+        const size_t i = size_t{y} * w + x;
         c.cands[nc++] = static_cast<uint32_t>(i);
+        c.acc[i] = v;
+      }
     }
+  };
+  std::memset(sumRow(0), 0, sizeof(uint32_t) * w);
+  for (uint32_t y = 1; y + 1 < h; ++y) {
+    const uint32_t* a0 = reinterpret_cast<const uint32_t*>(c.acc) + size_t{y - 1} * w;
+    const uint32_t *a1 = a0 + w, *a2 = a1 + w;
+    for (uint32_t x = 0; x < w; ++x) col[x] = a0[x] + a1[x] + a2[x];
+    uint32_t* out = sumRow(y);
+    out[0] = out[w - 1] = 0;
+    for (uint32_t x = 1; x + 1 < w; ++x) out[x] = col[x - 1] + col[x] + col[x + 1];
+    if (y > 1) pick(y - 1);
+  }
+  std::memset(sumRow(h - 1), 0, sizeof(uint32_t) * w);
+  pick(h - 2);
   std::sort(c.cands, c.cands + nc, [&](uint32_t a, uint32_t b) {
     return c.acc[a] != c.acc[b] ? c.acc[a] > c.acc[b] : a < b;
   });
+  // Where each row's edges start in the edge plane (raster order), behind the radius counts.
+  uint32_t* rowStart = c.hist + size_t{w} + h + 1;
+  for (uint32_t y = 0, e = 0; y <= h; ++y) {
+    while (e < c.edgeCount && c.edges[e] < uint64_t{y} * w) ++e;
+    rowStart[y] = e;
+  }
   const uint64_t minDist2 = uint64_t{c.minDist} * c.minDist;
   const uint64_t lo2 = uint64_t{c.minR} * c.minR, hi2 = uint64_t{c.maxR} * c.maxR;
   uint32_t found = 0;
@@ -225,19 +275,24 @@ void selectCircles(Circles& c, int32_t* circles, uint32_t* count) {
     }
     if (near) continue;
     std::fill(c.hist + c.minR, c.hist + c.maxR + 1, 0u);
-    // Edges are in raster order: only the rows within maxR of the centre can count.
-    const uint64_t firstRow = cy > int64_t{c.maxR} ? uint64_t(cy - c.maxR) : 0, lastRow = uint64_t(cy) + c.maxR;
-    const uint32_t* const end = c.edges + c.edgeCount;
-    const uint32_t* from = std::lower_bound(static_cast<const uint32_t*>(c.edges), end, uint64_t(firstRow * w),
+    // Only the edges within maxR of the centre can count: the rows within maxR, and in each
+    // the columns within sqrt(maxR^2 - dy^2).
+    const int64_t firstRow = std::max<int64_t>(cy - c.maxR, 0), lastRow = std::min<int64_t>(cy + c.maxR, h - 1);
+    for (int64_t ry = firstRow; ry <= lastRow; ++ry) {
+      const int64_t dy = ry - cy;
+      const int64_t reach = int64_t(isqrt64(hi2 - uint64_t(dy * dy)));
+      const uint32_t* const rowEnd = c.edges + rowStart[ry + 1];
+      const uint32_t* ep = std::lower_bound(static_cast<const uint32_t*>(c.edges + rowStart[ry]), rowEnd,
+                                            uint64_t(ry * w + std::max<int64_t>(cx - reach, 0)),
                                             [](uint32_t e, uint64_t v) { return e < v; });
-    const uint32_t* to = std::lower_bound(from, end, uint64_t((lastRow + 1) * w),
-                                          [](uint32_t e, uint64_t v) { return e < v; });
-    for (const uint32_t* ep = from; ep != to; ++ep) {
-      const int64_t dx = int64_t{*ep % w} - cx, dy = int64_t{*ep / w} - cy;
-      const uint64_t d2 = uint64_t(dx * dx + dy * dy);
-      if (d2 < lo2 || d2 > hi2) continue;
-      const uint64_t r = (isqrt64(4 * d2) + 1) / 2;  // sqrt rounded to the nearest
-      if (r >= c.minR && r <= c.maxR) ++c.hist[r];
+      const uint64_t last = uint64_t(ry * w + std::min<int64_t>(cx + reach, w - 1));
+      for (; ep != rowEnd && *ep <= last; ++ep) {
+        const int64_t dx = int64_t{*ep} - ry * w - cx;
+        const uint64_t d2 = uint64_t(dx * dx + dy * dy);
+        if (d2 < lo2) continue;
+        const uint64_t r = (isqrt64(4 * d2) + 1) / 2;  // sqrt rounded to the nearest
+        if (r >= c.minR && r <= c.maxR) ++c.hist[r];
+      }
     }
     uint32_t best = c.minR;
     for (uint32_t r = c.minR; r <= c.maxR; ++r)
