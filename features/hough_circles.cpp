@@ -44,44 +44,48 @@ inline void sobel(const uint8_t* q, uint32_t s, int32_t& gx, int32_t& gy) {
     }
 }
 
-// The 5 x 5 derivatives of row y (2 from the border): the 3 x 3 Sobel summed over 3 x 3 is
-// the separable [1 3 4 3 1] x [-1 -1 0 1 1] pair, so column sums of five rows and then five
-// columns give the same integers. |gx|, |gy| <= 6120, so everything fits in 16 bits.
-// m = |gx| + |gy| (0 in the two outer columns); flag: m at least `threshold`.
+// The 5 x 5 derivatives: the 3 x 3 Sobel summed over 3 x 3 is the separable pair
+// [1 3 4 3 1] x [-1 -1 0 1 1], so sums down five rows (v for gx, d for gy) and then along
+// five columns give the same integers. |gx|, |gy| <= 6120: everything fits in 16 bits.
 struct GradientRows {
-  int16_t *v, *d;          // column sums for gx and gy
-  int16_t *gx, *gy, *m;    // three rows each, row y in slot y % 3
-  uint8_t* flag;           // three rows
+  int16_t *v, *d, *m;  // three rows each, row y in slot y % 3
+  uint8_t* flag;       // three rows
 };
 
+inline int16_t gxAt(const int16_t* v, uint32_t x) {
+  return static_cast<int16_t>((v[x + 1] + v[x + 2]) - (v[x - 1] + v[x - 2]));
+}
+inline int16_t gyAt(const int16_t* d, uint32_t x) {
+  return static_cast<int16_t>((d[x - 2] + d[x + 2]) + 3 * (d[x - 1] + d[x + 1]) + 4 * d[x]);
+}
+
+// Row y (2 from the border): the column sums, m = |gx| + |gy| (0 in the two outer columns)
+// and the flags of m at least `threshold`. Loops of few pointers each, so that the compiler's
+// overlap tests stay few and it vectorises them.
 void gradientRow(const uint8_t* src, size_t stride, uint32_t y, uint32_t w, int16_t threshold, const GradientRows& g,
                  size_t slot) {
   const uint8_t* r0 = src + (y - 2) * stride;
   const uint8_t *r1 = r0 + stride, *r2 = r1 + stride, *r3 = r2 + stride, *r4 = r3 + stride;
-  // Loops of few pointers each, so that the compiler's overlap tests stay few and it vectorises.
-  int16_t* v = g.v;
-  int16_t* d = g.d;
+  int16_t* v = g.v + slot;
+  int16_t* d = g.d + slot;
   for (uint32_t x = 0; x < w; ++x) v[x] = static_cast<int16_t>(r0[x] + 3 * (r1[x] + r3[x]) + 4 * r2[x] + r4[x]);
   for (uint32_t x = 0; x < w; ++x) d[x] = static_cast<int16_t>((r3[x] + r4[x]) - (r0[x] + r1[x]));
-  int16_t* gx = g.gx + slot;
-  int16_t* gy = g.gy + slot;
   int16_t* m = g.m + slot;
   uint8_t* flag = g.flag + slot;
   m[0] = m[1] = m[w - 2] = m[w - 1] = 0;
+  flag[0] = flag[1] = flag[w - 2] = flag[w - 1] = 0;
   for (uint32_t x = 2; x + 2 < w; ++x) {
-    const int16_t sx = static_cast<int16_t>((v[x + 1] + v[x + 2]) - (v[x - 1] + v[x - 2]));
-    const int16_t sy = static_cast<int16_t>((d[x - 2] + d[x + 2]) + 3 * (d[x - 1] + d[x + 1]) + 4 * d[x]);
-    gx[x] = sx;
-    gy[x] = sy;
-    m[x] = static_cast<int16_t>((sx < 0 ? -sx : sx) + (sy < 0 ? -sy : sy));
+    const int16_t sx = gxAt(v, x), sy = gyAt(d, x);
+    const int16_t mag = static_cast<int16_t>((sx < 0 ? -sx : sx) + (sy < 0 ? -sy : sy));
+    m[x] = mag;
+    flag[x] = mag >= threshold;
   }
-  for (uint32_t x = 0; x < w; ++x) flag[x] = m[x] >= threshold;
 }
 
 // Edge pixels: at or above the threshold and maxima along their gradient, rounded to 45 degrees
 // (above the neighbour behind, not below the one ahead), into the edge plane in raster order.
-// Row by row over three rows of magnitudes in the candidate and radius planes (free until the
-// votes are in); only flagged pixels are looked at closely. acc is cleared for the votes.
+// Row by row over rings of three rows in the candidate and radius planes (free until the votes
+// are in); only flagged pixels are looked at closely. acc is cleared for the votes.
 void findEdges(Circles& c) {
   const uint32_t w = c.w, h = c.h;
   std::memset(c.acc, 0, sizeof(int32_t) * size_t{w} * h);
@@ -89,10 +93,9 @@ void findEdges(Circles& c) {
   // |gx| + |gy| < 2 x 6120, and a magnitude of 0 is never an edge.
   const uint32_t threshold = std::max(c.edgeThreshold, 1u);
   if (threshold > 12240) return;
-  auto* rows = reinterpret_cast<int16_t*>(c.cands);  // 22 w bytes, then 3 w flag bytes: within 8 w h
+  auto* rows = reinterpret_cast<int16_t*>(c.cands);  // 18 w bytes, then 3 w flag bytes: within 8 w h
   const size_t ring = 3 * size_t{w};
-  const GradientRows g{rows, rows + w, rows + 2 * w, rows + 2 * w + ring, rows + 2 * w + 2 * ring,
-                       reinterpret_cast<uint8_t*>(rows + 2 * w + 3 * ring)};
+  const GradientRows g{rows, rows + ring, rows + 2 * ring, reinterpret_cast<uint8_t*>(rows + 3 * ring)};
   auto slot = [w](uint32_t y) { return (y % 3) * size_t{w}; };
   std::memset(g.m + slot(1), 0, sizeof(int16_t) * w);  // row 1: no magnitudes
   const int32_t tg22 = 13573, tg67 = 79109;  // tan(22.5) and tan(67.5) in 1/32768
@@ -101,18 +104,21 @@ void findEdges(Circles& c) {
     const int16_t* m0 = g.m + slot(y - 1);
     const int16_t* m1 = g.m + slot(y);
     const int16_t* m2 = g.m + slot(y + 1);
+    const int16_t* v = g.v + slot(y);
+    const int16_t* d = g.d + slot(y);
     const uint8_t* flag = g.flag + slot(y);
     for (uint32_t x = 2; x + 2 < w; ++x) {
-      if (x + 8 <= w) {  // eight flags at a time: most are clear
-        uint64_t any;
-        std::memcpy(&any, flag + x, sizeof any);
-        if (!any) {
-          x += 7;
+      if (x + 16 <= w) {  // sixteen flags at a time: most are clear
+        uint64_t a, b;
+        std::memcpy(&a, flag + x, sizeof a);
+        std::memcpy(&b, flag + x + 8, sizeof b);
+        if (!(a | b)) {
+          x += 15;
           continue;
         }
       }
       if (!flag[x]) continue;
-      const int32_t gx = g.gx[slot(y) + x], gy = g.gy[slot(y) + x], m = m1[x];
+      const int32_t gx = gxAt(v, x), gy = gyAt(d, x), m = m1[x];
       const int32_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;  // products within 32 bits
       int32_t before, after;
       if (ay * 32768 <= ax * tg22) {
@@ -136,12 +142,45 @@ void findEdges(Circles& c) {
   c.edgeCount = n;
 }
 
+// The votes of one edge pixel in 32-bit lanes: cells and in-image flags for a run of radii on
+// both sides (a loop the compiler vectorises), then the counts up to the first cell outside,
+// after which a side's centres never come back.
+void voteNarrow(int32_t* acc, uint32_t w, uint32_t h, int32_t x, int32_t y, int32_t ux, int32_t uy, int32_t minR,
+                int32_t maxR) {
+  constexpr int32_t kRun = 64;
+  uint32_t cellM[kRun], cellP[kRun];
+  uint8_t inM[kRun], inP[kRun];
+  bool openM = true, openP = true;
+  for (int32_t r0 = minR; r0 <= maxR && (openM || openP); r0 += kRun) {
+    const int32_t n = std::min(kRun, maxR - r0 + 1);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t r = r0 + k, ox = (r * ux + 8192) >> 14, oy = (r * uy + 8192) >> 14;
+      const int32_t xm = x - ox, ym = y - oy, xp = x + ox, yp = y + oy;
+      cellM[k] = uint32_t(ym) * w + uint32_t(xm);
+      cellP[k] = uint32_t(yp) * w + uint32_t(xp);
+      inM[k] = (uint32_t(xm) < w) & (uint32_t(ym) < h);
+      inP[k] = (uint32_t(xp) < w) & (uint32_t(yp) < h);
+    }
+    for (int32_t k = 0; openM && k < n; ++k) {
+      if (!inM[k]) openM = false;
+      else ++acc[cellM[k]];
+    }
+    for (int32_t k = 0; openP && k < n; ++k) {
+      if (!inP[k]) openP = false;
+      else ++acc[cellP[k]];
+    }
+  }
+}
+
 // Votes of one edge pixel along both directions of its gradient, radius minR to maxR. The
 // GPU kernel below repeats this arithmetic.
 void voteCpu(Circles& c) {
   const uint64_t w = c.w, h = c.h;
   const int64_t minR = c.minR, maxR = c.maxR;
   int32_t* const acc = c.acc;
+  // |u| <= 2^14 + 2, so up to this radius r * u + 8192 fits in 32 bits (and so do centres
+  // within 2^31 of the image).
+  const bool narrow = maxR <= 100000;
   for (uint32_t e = 0; e < c.edgeCount; ++e) {
     const int64_t x = c.edges[e] % c.w, y = c.edges[e] / c.w;
     int32_t gx, gy;
@@ -149,10 +188,15 @@ void voteCpu(Circles& c) {
     const uint64_t m = isqrt64((uint64_t(int64_t{gx} * gx + int64_t{gy} * gy)) << 28);
     const int64_t ux = (int64_t{gx} * (int64_t{1} << 28)) / int64_t(m);
     const int64_t uy = (int64_t{gy} * (int64_t{1} << 28)) / int64_t(m);
-    // r * u + 8192 stepped by u; the centres leave the image for good once they leave it.
+    if (narrow) {
+      voteNarrow(acc, uint32_t(w), uint32_t(h), int32_t(x), int32_t(y), int32_t(ux), int32_t(uy), int32_t(minR),
+                 int32_t(maxR));
+      continue;
+    }
+    // The centres leave the image for good once they leave it.
     for (int sgn = -1; sgn <= 1; sgn += 2)
-      for (int64_t r = minR, tx = r * ux + 8192, ty = r * uy + 8192; r <= maxR; ++r, tx += ux, ty += uy) {
-        const int64_t cx = x + sgn * (tx >> 14), cy = y + sgn * (ty >> 14);
+      for (int64_t r = minR; r <= maxR; ++r) {
+        const int64_t cx = x + sgn * ((r * ux + 8192) >> 14), cy = y + sgn * ((r * uy + 8192) >> 14);
         if (uint64_t(cx) >= w || uint64_t(cy) >= h) break;
         ++acc[uint64_t(cy) * w + uint64_t(cx)];
       }
