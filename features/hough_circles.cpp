@@ -256,25 +256,27 @@ void selectCircles(Circles& c, int32_t* circles, uint32_t* count) {
   // Gradient directions of pixel edges scatter by a few degrees, so a centre's votes spread
   // over its neighbours: peaks are taken on 3 x 3 sums (0 on the border), three rows of them
   // at a time in the radius plane (free until the radii are counted), with a column-sum row and
-  // a row of flags for the sums above the threshold. A candidate's sum goes to its vote cell,
-  // which no later sum reads.
-  uint32_t* sums = c.hist;  // 3 w, then w column sums, then w / 4 words of flags: within 5 w
+  // three rows of flags for the sums above the threshold. A candidate's sum goes to its vote
+  // cell, which no later sum reads.
+  uint32_t* sums = c.hist;  // 3 w, then w column sums, then 3 w flag bytes: within 5 w
   uint32_t* col = sums + 3 * size_t{w};
-  auto* flag = reinterpret_cast<uint8_t*>(col + w);
+  auto* flags = reinterpret_cast<uint8_t*>(col + w);
   auto sumRow = [&](uint32_t y) { return sums + (y % 3) * size_t{w}; };
+  auto flagRow = [&](uint32_t y) { return flags + (y % 3) * size_t{w}; };
   const uint32_t voteThreshold = c.voteThreshold;
   uint32_t nc = 0;
   auto pick = [&](uint32_t y) {
     const int32_t* s0 = reinterpret_cast<const int32_t*>(sumRow(y - 1));
     const int32_t* s1 = reinterpret_cast<const int32_t*>(sumRow(y));
     const int32_t* s2 = reinterpret_cast<const int32_t*>(sumRow(y + 1));
-    for (uint32_t x = 1; x + 1 < w; ++x) flag[x] = (s1[x] > 0) & (static_cast<uint32_t>(s1[x]) > voteThreshold);
+    const uint8_t* flag = flagRow(y);
     for (uint32_t x = 1; x + 1 < w; ++x) {
-      if (x + 8 < w) {  // eight flags at a time: most are clear
-        uint64_t any;
-        std::memcpy(&any, flag + x, sizeof any);
-        if (!any) {
-          x += 7;
+      if (x + 16 < w) {  // sixteen flags at a time: most are clear
+        uint64_t a, b;
+        std::memcpy(&a, flag + x, sizeof a);
+        std::memcpy(&b, flag + x + 8, sizeof b);
+        if (!(a | b)) {
+          x += 15;
           continue;
         }
       }
@@ -292,8 +294,14 @@ void selectCircles(Circles& c, int32_t* circles, uint32_t* count) {
     const uint32_t *a1 = a0 + w, *a2 = a1 + w;
     for (uint32_t x = 0; x < w; ++x) col[x] = a0[x] + a1[x] + a2[x];
     uint32_t* out = sumRow(y);
+    uint8_t* flag = flagRow(y);
     out[0] = out[w - 1] = 0;
-    for (uint32_t x = 1; x + 1 < w; ++x) out[x] = col[x - 1] + col[x] + col[x + 1];
+    flag[0] = flag[w - 1] = 0;
+    for (uint32_t x = 1; x + 1 < w; ++x) {
+      const uint32_t v = col[x - 1] + col[x] + col[x + 1];
+      out[x] = v;
+      flag[x] = (static_cast<int32_t>(v) > 0) & (v > voteThreshold);
+    }
     if (y > 1) pick(y - 1);
   }
   std::memset(sumRow(h - 1), 0, sizeof(uint32_t) * w);
