@@ -30,6 +30,14 @@ inline uint8_t sectorOf(int32_t gx, int32_t gy) {
   return horizontal ? 0 : vertical ? 2 : diagonal;
 }
 
+// 3 x 3 Sobel gradients at x of the row `mid` between `up` and `dn`.
+inline int32_t sobelX(const uint8_t* up, const uint8_t* mid, const uint8_t* dn, uint32_t x) {
+  return (up[x + 1] + 2 * mid[x + 1] + dn[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + dn[x - 1]);
+}
+inline int32_t sobelY(const uint8_t* up, const uint8_t* dn, uint32_t x) {
+  return (dn[x - 1] + 2 * dn[x] + dn[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]);
+}
+
 // Float magnitudes of row y (0 at both ends) and each pixel's gradient sector in `sec`.
 // Branch-free, so that the compiler vectorises it; the norm is a template argument for the
 // same reason.
@@ -40,8 +48,7 @@ void gradientRow(const uint8_t* row, size_t stride, uint32_t width, float scale,
   storeF(mag, 0, 0.0f);
   storeF(mag, width - 1, 0.0f);
   for (uint32_t x = 1; x + 1 < width; ++x) {
-    const int32_t gx = (up[x + 1] + 2 * row[x + 1] + dn[x + 1]) - (up[x - 1] + 2 * row[x - 1] + dn[x - 1]);
-    const int32_t gy = (dn[x - 1] + 2 * dn[x] + dn[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]);
+    const int32_t gx = sobelX(up, row, dn, x), gy = sobelY(up, dn, x);
     const float fx = static_cast<float>(gx), fy = static_cast<float>(gy);
     storeF(mag, x, kL2 ? scale * std::sqrt(fx * fx + fy * fy) : scale * (std::fabs(fx) + std::fabs(fy)));
     sec[x] = sectorOf(gx, gy);
@@ -54,8 +61,7 @@ void sumRow(const uint8_t* row, size_t stride, uint32_t width, int16_t* mag, uin
   const uint8_t* dn = row + stride;
   mag[0] = mag[width - 1] = 0;
   for (uint32_t x = 1; x + 1 < width; ++x) {
-    const int16_t gx = static_cast<int16_t>((up[x + 1] + 2 * row[x + 1] + dn[x + 1]) - (up[x - 1] + 2 * row[x - 1] + dn[x - 1]));
-    const int16_t gy = static_cast<int16_t>((dn[x - 1] + 2 * dn[x] + dn[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]));
+    const int16_t gx = static_cast<int16_t>(sobelX(up, row, dn, x)), gy = static_cast<int16_t>(sobelY(up, dn, x));
     mag[x] = static_cast<int16_t>((gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy));
     sec[x] = sectorOf(gx, gy);
   }
