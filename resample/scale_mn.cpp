@@ -13,6 +13,7 @@
 
 #include "resample/common.h"
 #include "runtime/kernels.h"
+#include "runtime/vector_ops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
@@ -31,6 +32,54 @@ void AreaColumns(const uint8_t* src, uint32_t srcStride, uint32_t n, const uint1
   });
 }
 
+// The windows of consecutive groups, one per 128-bit block.
+template <class D>
+HWY_INLINE hn::Vec<D> LoadWindows(D d, const uint8_t* row, const uint32_t* window) {
+  if constexpr (hn::MaxLanes(d) <= 16) {
+    return hn::LoadU(d, row + window[0]);
+  } else {
+    const hn::Half<D> dh;
+    return hn::Combine(d, LoadWindows(dh, row, window + hn::MaxLanes(d) / 32), LoadWindows(dh, row, window));
+  }
+}
+
+// Groups g .. g + Lanes(d8) / 16 - 1 of one output row (their outputs are contiguous from out):
+// each source row's pass across in 32-bit lanes (byte pairs picked into 16-bit lanes, multiplied
+// and added pairwise), weighed down and rounded.
+template <class D8>
+HWY_INLINE void AreaGroups(D8 d8, const uint8_t* src, uint32_t srcStride, const uint16_t* weights, uint32_t nRows,
+                           const hbxAreaAcross& a, uint32_t g, uint8_t* out) {
+  const hn::Repartition<int16_t, D8> d16;
+  const hn::Repartition<int32_t, D8> d32;
+  const uint32_t* window = a.window + g;
+  auto across = [&](const uint8_t* row, uint32_t p) {
+    const size_t k = size_t{p} * a.groups + g;
+    const auto bytes = hn::TableLookupBytesOr0(LoadWindows(d8, row, window), hn::LoadU(d8, a.pick + 16 * k));
+    return MulAddWordPairs(hn::BitCast(d16, bytes), hn::LoadU(d16, a.tap + 8 * k));
+  };
+  auto acc = hn::Set(d32, 1 << 21);
+  for (uint32_t j = 0; j < nRows; ++j) {
+    const uint8_t* row = src + size_t{j} * srcStride;
+    auto h = across(row, 0);
+    for (uint32_t p = 1; p < a.passes; ++p) h = hn::Add(h, across(row, p));
+    acc = hn::Add(acc, hn::Mul(h, hn::Set(d32, weights[j])));
+  }
+  const hn::Rebind<uint8_t, decltype(d32)> dOut;
+  hn::StoreU(hn::DemoteTo(dOut, hn::ShiftRight<22>(acc)), dOut, out);
+}
+
+// One output row from the groups: whole vectors of them, then one group at a time.
+void AreaRow(const uint8_t* src, uint32_t srcStride, const uint16_t* weights, uint32_t nRows, const hbxAreaAcross* a,
+             uint8_t* dst) {
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Full128<uint8_t> d1;
+  const uint32_t perVector = static_cast<uint32_t>(hn::Lanes(d8) / 16), whole = a->outBytes / 4;
+  uint32_t g = 0;
+  for (; g + perVector <= whole; g += perVector) AreaGroups(d8, src, srcStride, weights, nRows, *a, g, dst + 4 * g);
+  for (; g < a->groups; ++g)
+    AreaGroups(d1, src, srcStride, weights, nRows, *a, g, dst + std::min(4 * g, a->outBytes - 4));
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace hbx
 HWY_AFTER_NAMESPACE();
@@ -43,20 +92,43 @@ HWY_AFTER_NAMESPACE();
 
 namespace hbx {
 HWY_EXPORT(AreaColumns);
+HWY_EXPORT(AreaRow);
 }  // namespace hbx
 
-extern "C" {
-void ScaleDownMNu8CoreC(const uint8_t* src, uint32_t srcStride, uint32_t n, const uint16_t* weights, uint32_t nRows,
-                        uint32_t* acc) {
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t s = 0;
-    for (uint32_t j = 0; j < nRows; ++j) s += weights[j] * uint32_t{src[size_t{j} * srcStride + i]};
-    acc[i] = s;
+namespace {
+// The pass across from the row's column sums.
+void acrossSums(const hbxAreaAcross& a, uint8_t* dst) {
+  const uint32_t ch = a.ch;
+  for (uint32_t x = 0; x < a.outBytes / ch; ++x) {
+    const uint32_t* s = a.sums + size_t{a.first[x]} * ch;
+    const uint16_t* wt = a.weight + a.offset[x];
+    const uint32_t taps = a.offset[x + 1] - a.offset[x];
+    for (uint32_t c = 0; c < ch; ++c) {
+      uint32_t v = 1u << 21;
+      for (uint32_t k = 0; k < taps; ++k) v += wt[k] * s[size_t{k} * ch + c];
+      dst[size_t{x} * ch + c] = static_cast<uint8_t>(v >> 22);
+    }
   }
 }
-void ScaleDownMNu8CoreV(const uint8_t* src, uint32_t srcStride, uint32_t n, const uint16_t* weights, uint32_t nRows,
-                        uint32_t* acc) {
-  HWY_DYNAMIC_DISPATCH(hbx::AreaColumns)(src, srcStride, n, weights, nRows, acc);
+}  // namespace
+
+extern "C" {
+void ScaleDownMNu8CoreC(const uint8_t* src, uint32_t srcStride, const uint16_t* weights, uint32_t nRows,
+                        const hbxAreaAcross* across, uint8_t* dst) {
+  for (uint32_t i = 0; i < across->rowBytes; ++i) {
+    uint32_t s = 0;
+    for (uint32_t j = 0; j < nRows; ++j) s += weights[j] * uint32_t{src[size_t{j} * srcStride + i]};
+    across->sums[i] = s;
+  }
+  acrossSums(*across, dst);
+}
+// The groups where the plan has them; otherwise (wide reductions) vector column sums and the
+// scalar pass across.
+void ScaleDownMNu8CoreV(const uint8_t* src, uint32_t srcStride, const uint16_t* weights, uint32_t nRows,
+                        const hbxAreaAcross* across, uint8_t* dst) {
+  if (across->groups) return HWY_DYNAMIC_DISPATCH(hbx::AreaRow)(src, srcStride, weights, nRows, across, dst);
+  HWY_DYNAMIC_DISPATCH(hbx::AreaColumns)(src, srcStride, across->rowBytes, weights, nRows, across->sums);
+  acrossSums(*across, dst);
 }
 }  // extern "C"
 
@@ -86,12 +158,68 @@ struct AreaAxis {
   }
 };
 
+// The groups of the pass across (hbxAreaAcross), laid out after its taps. An output spans
+// at most n / m + 2 pixels; groups are only planned where that many of its bytes fit a window.
+struct AreaGroupPlan {
+  static constexpr uint32_t kWindow = 16;
+  static uint32_t groups(uint32_t outBytes) { return (outBytes + 3) / 4; }
+  static uint32_t maxPasses(uint32_t n, uint32_t m, uint32_t ch) {
+    const uint64_t taps = uint64_t{n} / m + 2;
+    return taps * ch <= kWindow ? static_cast<uint32_t>((taps + 1) / 2) : 0;
+  }
+  // Words for the windows, picks and taps.
+  static uint64_t words(uint32_t n, uint32_t m, uint32_t ch, uint32_t rowBytes, uint32_t outBytes) {
+    if (rowBytes < kWindow || outBytes < 4) return 0;
+    return uint64_t{groups(outBytes)} * (1 + 8 * uint64_t{maxPasses(n, m, ch)});
+  }
+  // Fills a's groups from its taps; leaves a.groups 0 when some group's taps do not fit a window.
+  static void build(hbxAreaAcross& a, uint32_t* block, uint32_t maxPasses) {
+    const uint32_t ng = groups(a.outBytes), ch = a.ch;
+    uint32_t passes = 0;
+    for (uint32_t x = 0; x < a.outBytes / ch; ++x) passes = std::max(passes, (a.offset[x + 1] - a.offset[x] + 1) / 2);
+    if (passes > maxPasses) return;
+    auto* window = block;
+    auto* pick = reinterpret_cast<uint8_t*>(block + ng);
+    auto* tap = reinterpret_cast<int16_t*>(pick + size_t{16} * ng * passes);
+    for (uint32_t g = 0; g < ng; ++g) {
+      const uint32_t o0 = std::min(4 * g, a.outBytes - 4);
+      // The bytes each output reads: (first[x] + k) ch + c for its taps k.
+      uint32_t lo = UINT32_MAX, hi = 0;
+      for (uint32_t o = o0; o < o0 + 4; ++o) {
+        const uint32_t x = o / ch, b = a.first[x] * ch + o % ch;
+        lo = std::min(lo, b), hi = std::max(hi, b + (a.offset[x + 1] - a.offset[x] - 1) * ch);
+      }
+      if (hi - lo >= kWindow) return;
+      const uint32_t start = std::min(lo, a.rowBytes - kWindow);
+      window[g] = start;
+      for (uint32_t p = 0; p < passes; ++p) {
+        uint8_t* pk = pick + 16 * (size_t{p} * ng + g);
+        int16_t* tp = tap + 8 * (size_t{p} * ng + g);
+        std::fill_n(pk, 16, uint8_t{0x80});
+        std::fill_n(tp, 8, int16_t{0});
+        for (uint32_t l = 0; l < 4; ++l) {
+          const uint32_t o = o0 + l, x = o / ch, b = a.first[x] * ch + o % ch;
+          const uint32_t taps = a.offset[x + 1] - a.offset[x];
+          for (uint32_t k = 2 * p; k < std::min(taps, 2 * p + 2); ++k) {
+            pk[4 * l + 2 * (k - 2 * p)] = static_cast<uint8_t>(b + k * ch - start);
+            tp[2 * l + (k - 2 * p)] = static_cast<int16_t>(a.weight[a.offset[x] + k]);
+          }
+        }
+      }
+    }
+    a.groups = ng, a.passes = passes, a.window = window, a.pick = pick, a.tap = tap;
+  }
+};
+
 }  // namespace
 
-// Both axes' taps and one row of column sums in a single heap block; false when it cannot be had.
+// Both axes' taps, the groups across and one row of column sums in a single heap block; false
+// when it cannot be had.
 bool hbx::resample::areaScale(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst, uint32_t dw, uint32_t dh,
                uint32_t ds, uint32_t ch) {
-  const uint64_t words = AreaAxis::words(w, dw) + AreaAxis::words(h, dh) + uint64_t{w} * ch;
+  const uint32_t rowBytes = w * ch, outBytes = dw * ch;
+  const uint64_t planWords = AreaGroupPlan::words(w, dw, ch, rowBytes, outBytes);
+  const uint64_t words = AreaAxis::words(w, dw) + AreaAxis::words(h, dh) + uint64_t{rowBytes} + planWords;
   if (words > SIZE_MAX / 4) return false;
   auto* block = static_cast<uint32_t*>(hbx::trackedMalloc(static_cast<size_t>(words) * 4));
   if (!block) return false;
@@ -104,21 +232,11 @@ bool hbx::resample::areaScale(const uint8_t* src, uint32_t w, uint32_t h, uint32
   AreaAxis xs, ys;
   carve(xs, w, dw);
   carve(ys, h, dh);
-  uint32_t* acc = p;
+  hbxAreaAcross across{rowBytes, outBytes, ch, xs.first, xs.offset, xs.weight, p, 0, 0, nullptr, nullptr, nullptr};
+  if (planWords) AreaGroupPlan::build(across, p + rowBytes, AreaGroupPlan::maxPasses(w, dw, ch));
   for (uint32_t y = 0; y < dh; ++y) {
     const uint32_t j0 = ys.first[y], nRows = ys.offset[y + 1] - ys.offset[y];
-    ScaleDownMNu8Core_(src + size_t{j0} * ss, ss, w * ch, ys.weight + ys.offset[y], nRows, acc);
-    uint8_t* out = dst + size_t{y} * ds;
-    for (uint32_t x = 0; x < dw; ++x) {
-      const uint32_t* a = acc + size_t{xs.first[x]} * ch;
-      const uint16_t* wt = xs.weight + xs.offset[x];
-      const uint32_t taps = xs.offset[x + 1] - xs.offset[x];
-      for (uint32_t c = 0; c < ch; ++c) {
-        uint32_t s = 1u << 21;
-        for (uint32_t k = 0; k < taps; ++k) s += wt[k] * a[size_t{k} * ch + c];
-        out[size_t{x} * ch + c] = static_cast<uint8_t>(s >> 22);
-      }
-    }
+    ScaleDownMNu8Core_(src + size_t{j0} * ss, ss, ys.weight + ys.offset[y], nRows, &across, dst + size_t{y} * ds);
   }
   hbx::trackedFree(block);
   return true;
