@@ -73,11 +73,13 @@ void AreaRow(const uint8_t* src, uint32_t srcStride, const uint16_t* weights, ui
              uint8_t* dst) {
   const hn::ScalableTag<uint8_t> d8;
   const hn::Full128<uint8_t> d1;
-  const uint32_t perVector = static_cast<uint32_t>(hn::Lanes(d8) / 16), whole = a->outBytes / 4;
+  // A copy the stores to dst cannot alias, so that its fields stay in registers.
+  const hbxAreaAcross plan = *a;
+  const uint32_t perVector = static_cast<uint32_t>(hn::Lanes(d8) / 16), whole = plan.outBytes / 4;
   uint32_t g = 0;
-  for (; g + perVector <= whole; g += perVector) AreaGroups(d8, src, srcStride, weights, nRows, *a, g, dst + 4 * g);
-  for (; g < a->groups; ++g)
-    AreaGroups(d1, src, srcStride, weights, nRows, *a, g, dst + std::min(4 * g, a->outBytes - 4));
+  for (; g + perVector <= whole; g += perVector) AreaGroups(d8, src, srcStride, weights, nRows, plan, g, dst + 4 * g);
+  for (; g < plan.groups; ++g)
+    AreaGroups(d1, src, srcStride, weights, nRows, plan, g, dst + std::min(4 * g, plan.outBytes - 4));
 }
 
 }  // namespace HWY_NAMESPACE
