@@ -142,6 +142,11 @@ struct AreaAxis {
   uint32_t* offset;
   uint16_t* weight;
   static uint64_t words(uint32_t n, uint32_t m) { return 2 * uint64_t{m} + 1 + (uint64_t{n} + m + 1) / 2; }
+  // Lays the taps out from p (words(n, m) words) and builds them.
+  void carve(uint32_t* p, uint32_t n, uint32_t m) {
+    first = p, offset = p + m, weight = reinterpret_cast<uint16_t*>(p + 2 * size_t{m} + 1);
+    build(n, m);
+  }
   void build(uint32_t n, uint32_t m) {
     uint32_t t = 0;
     for (uint32_t x = 0; x < m; ++x) {
@@ -225,15 +230,10 @@ bool hbx::resample::areaScale(const uint8_t* src, uint32_t w, uint32_t h, uint32
   if (words > SIZE_MAX / 4) return false;
   auto* block = static_cast<uint32_t*>(hbx::trackedMalloc(static_cast<size_t>(words) * 4));
   if (!block) return false;
-  uint32_t* p = block;
-  auto carve = [&](AreaAxis& a, uint32_t n, uint32_t m) {
-    a.first = p, a.offset = p + m, a.weight = reinterpret_cast<uint16_t*>(p + 2 * size_t{m} + 1);
-    p += AreaAxis::words(n, m);
-    a.build(n, m);
-  };
   AreaAxis xs, ys;
-  carve(xs, w, dw);
-  carve(ys, h, dh);
+  xs.carve(block, w, dw);
+  ys.carve(block + AreaAxis::words(w, dw), h, dh);
+  uint32_t* p = block + AreaAxis::words(w, dw) + AreaAxis::words(h, dh);
   hbxAreaAcross across{rowBytes, outBytes, ch, xs.first, xs.offset, xs.weight, p, 0, 0, nullptr, nullptr, nullptr};
   if (planWords) AreaGroupPlan::build(across, p + rowBytes, AreaGroupPlan::maxPasses(w, dw, ch));
   for (uint32_t y = 0; y < dh; ++y) {
@@ -252,28 +252,38 @@ void areaScaleOrLine(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, ui
   if (!areaScale(src, w, h, ss ? ss : w * ch, dst, dw, dh, ds ? ds : dw * ch, ch)) hbx::outOfMemory();
 }
 
+// Device copies of both axes' taps; false when host or device memory fails.
+bool areaTables(uint32_t w, uint32_t dw, uint32_t h, uint32_t dh, hbx::gpu::Buffer& xt, hbx::gpu::Buffer& yt) {
+  const uint64_t xWords = AreaAxis::words(w, dw), yWords = AreaAxis::words(h, dh);
+  if (xWords + yWords > SIZE_MAX / 4) return false;
+  auto* block = static_cast<uint32_t*>(hbx::trackedMalloc(static_cast<size_t>(xWords + yWords) * 4));
+  if (!block) return false;
+  AreaAxis xs, ys;
+  xs.carve(block, w, dw);
+  ys.carve(block + xWords, h, dh);
+  const bool made = xt.create(block, static_cast<size_t>(xWords) * 4) && yt.create(block + xWords, static_cast<size_t>(yWords) * 4);
+  hbx::trackedFree(block);
+  return made;
+}
+
+// The GPU kernel reads both axes' taps as the host lays them out (AreaAxis), one table each.
 constexpr char kAreaSource[] = R"CL(
-// The weight of source pixel i for output x of an axis of n pixels scaled to m: the rounded
-// share of the span up to the end of pixel i less that up to its start.
-uint areaShare(ulong c, uint n) { return (uint)((c * 2048 + n / 2) / n); }
-// One work item per output pixel: the same sums in the same 32-bit arithmetic.
-__kernel void areaScale(__global const uchar* src, __global uchar* dst, uint w, uint h, uint dw, uint dh) {
+// One work item per output pixel: the same sums in the same 32-bit arithmetic. A table of m
+// outputs holds first[m], offset[m + 1], then the 16-bit weights.
+__kernel void areaScale(__global const uchar* src, __global uchar* dst, __global const uint* xt,
+                        __global const uint* yt, uint w, uint dw, uint dh) {
   const uint x = get_global_id(0), y = get_global_id(1);
   if (x >= dw || y >= dh) return;
-  const ulong ylo = (ulong)y * h, yhi = ylo + h, xlo = (ulong)x * w, xhi = xlo + w;
-  const uint j0 = (uint)(ylo / dh), j1 = (uint)((yhi + dh - 1) / dh);
-  const uint i0 = (uint)(xlo / dw), i1 = (uint)((xhi + dw - 1) / dw);
-  uint s = 1u << 21, py = 0;
-  for (uint j = j0; j < j1; ++j) {
-    const uint ry = areaShare(min((ulong)(j + 1) * dh, yhi) - ylo, h);
-    uint a = 0, px = 0;
-    for (uint i = i0; i < i1; ++i) {
-      const uint rx = areaShare(min((ulong)(i + 1) * dw, xhi) - xlo, w);
-      a += (rx - px) * src[(ulong)j * w + i];
-      px = rx;
-    }
-    s += (ry - py) * a;
-    py = ry;
+  __global const ushort* wx = (__global const ushort*)(xt + 2 * dw + 1);
+  __global const ushort* wy = (__global const ushort*)(yt + 2 * dh + 1);
+  const uint i0 = xt[x], kx = xt[dw + x], nx = xt[dw + x + 1] - kx;
+  const uint j0 = yt[y], ky = yt[dh + y], ny = yt[dh + y + 1] - ky;
+  uint s = 1u << 21;
+  for (uint j = 0; j < ny; ++j) {
+    __global const uchar* row = src + (ulong)(j0 + j) * w + i0;
+    uint a = 0;
+    for (uint i = 0; i < nx; ++i) a += wx[kx + i] * row[i];
+    s += wy[ky + j] * a;
   }
   dst[(ulong)y * dw + x] = (uchar)(s >> 22);
 })CL";
@@ -287,9 +297,9 @@ void hbxScaleDownMNu8C(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcS
 void hbxScaleDownMNu8G(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* dst, uint32_t dw,
                        uint32_t dh, uint32_t dstStride) {
   namespace g = hbx::gpu;
-  g::Buffer in, out;
-  if (g::upload(in, src, w, h, srcStride) && out.create(size_t{dw} * dh) &&
-      g::run(g::kernel(kAreaSource, "areaScale"), {dw, dh}, in, out, w, h, dw, dh) &&
+  g::Buffer in, out, xt, yt;
+  if (areaTables(w, dw, h, dh, xt, yt) && g::upload(in, src, w, h, srcStride) && out.create(size_t{dw} * dh) &&
+      g::run(g::kernel(kAreaSource, "areaScale"), {dw, dh}, in, out, xt, yt, w, dw, dh) &&
       g::download(dst, dw, dh, dstStride, out))
     return;
   g::fallBack(hbxScaleDownMNu8G, hbx::slot::hbxScaleDownMNu8, src, w, h, srcStride, dst, dw, dh, dstStride);
