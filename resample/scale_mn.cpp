@@ -147,19 +147,26 @@ struct AreaAxis {
     first = p, offset = p + m, weight = reinterpret_cast<uint16_t*>(p + 2 * size_t{m} + 1);
     build(n, m);
   }
+  // Spans are stepped rather than divided: lo = x n = i0 m + r0 with r0 < m. The last pixel of
+  // a span covers it to its end, so its share is 2048 without a division.
   void build(uint32_t n, uint32_t m) {
-    uint32_t t = 0;
+    const uint32_t q = n / m, rq = n % m;
+    uint64_t lo = 0;
+    uint32_t t = 0, i0 = 0, r0 = 0;
     for (uint32_t x = 0; x < m; ++x) {
-      const uint64_t lo = uint64_t{x} * n, hi = lo + n;
-      const uint32_t i0 = static_cast<uint32_t>(lo / m), i1 = static_cast<uint32_t>((hi + m - 1) / m);
+      const uint64_t e = uint64_t{r0} + rq;  // hi = lo + n = (i0 + q) m + e, e < 2 m
+      const uint32_t i1 = i0 + q + (e == 0 ? 0 : e <= m ? 1 : 2);
       first[x] = i0, offset[x] = t;
       uint32_t prev = 0;
-      for (uint32_t i = i0; i < i1; ++i) {
-        const uint64_t c = std::min((uint64_t{i} + 1) * m, hi) - lo;
+      for (uint32_t i = i0; i + 1 < i1; ++i) {
+        const uint64_t c = (uint64_t{i} + 1) * m - lo;
         const uint32_t r = static_cast<uint32_t>((c * 2048 + n / 2) / n);
         weight[t++] = static_cast<uint16_t>(r - prev);
         prev = r;
       }
+      weight[t++] = static_cast<uint16_t>(2048 - prev);
+      lo += n;
+      i0 += q + (e >= m), r0 = static_cast<uint32_t>(e >= m ? e - m : e);
     }
     offset[m] = t;
   }
