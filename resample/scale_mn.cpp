@@ -45,24 +45,23 @@ HWY_INLINE hn::Vec<D> LoadWindows(D d, const uint8_t* row, const uint32_t* windo
 
 // Groups g .. g + Lanes(d8) / 16 - 1 of one output row (their outputs are contiguous from out):
 // each source row's pass across in 32-bit lanes (byte pairs picked into 16-bit lanes, multiplied
-// and added pairwise), weighed down and rounded.
+// and added pairwise), weighed down and rounded; pass by pass, so that each pass's picks and
+// taps are loaded once for all the rows.
 template <class D8>
 HWY_INLINE void AreaGroups(D8 d8, const uint8_t* src, uint32_t srcStride, const uint16_t* weights, uint32_t nRows,
                            const hbxAreaAcross& a, uint32_t g, uint8_t* out) {
   const hn::Repartition<int16_t, D8> d16;
   const hn::Repartition<int32_t, D8> d32;
-  const uint32_t* window = a.window + g;
-  auto across = [&](const uint8_t* row, uint32_t p) {
-    const size_t k = size_t{p} * a.groups + g;
-    const auto bytes = hn::TableLookupBytesOr0(LoadWindows(d8, row, window), hn::LoadU(d8, a.pick + 16 * k));
-    return MulAddWordPairs(hn::BitCast(d16, bytes), hn::LoadU(d16, a.tap + 8 * k));
-  };
   auto acc = hn::Set(d32, 1 << 21);
-  for (uint32_t j = 0; j < nRows; ++j) {
-    const uint8_t* row = src + size_t{j} * srcStride;
-    auto h = across(row, 0);
-    for (uint32_t p = 1; p < a.passes; ++p) h = hn::Add(h, across(row, p));
-    acc = hn::Add(acc, hn::Mul(h, hn::Set(d32, weights[j])));
+  for (uint32_t p = 0; p < a.passes; ++p) {
+    const size_t k = size_t{p} * a.groups + g;
+    const auto pick = hn::LoadU(d8, a.pick + 16 * k);
+    const auto taps = hn::LoadU(d16, a.tap + 8 * k);
+    for (uint32_t j = 0; j < nRows; ++j) {
+      const auto bytes = hn::TableLookupBytesOr0(LoadWindows(d8, src + size_t{j} * srcStride, a.window + g), pick);
+      const auto h = MulAddWordPairs(hn::BitCast(d16, bytes), taps);
+      acc = hn::Add(acc, hn::Mul(h, hn::Set(d32, weights[j])));
+    }
   }
   const hn::Rebind<uint8_t, decltype(d32)> dOut;
   hn::StoreU(hn::DemoteTo(dOut, hn::ShiftRight<22>(acc)), dOut, out);
