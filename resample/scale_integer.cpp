@@ -75,7 +75,7 @@ void ColumnSums(const uint8_t* row0, uint32_t ss, uint32_t fy, uint32_t count, u
 
 // One output row for fx = F (1 to 4) and a valid divisor: each source row's blocks summed
 // across from de-interleaved bytes in 16-bit lanes, the fy rows added, then divided. Whole
-// vectors, the last one overlapping; rows of fewer outputs than a vector go one by one.
+// vectors, the last one overlapping (rows of fewer outputs than a vector take the column sums).
 template <int F>
 HWY_INLINE void MeansAcross(const uint8_t* row0, uint32_t ss, uint32_t fy, uint32_t dw, const resample::MeanDivisor& div,
                             uint8_t* out) {
