@@ -7,18 +7,19 @@
 // (ScaleDownMNu8Core_): rowBytes source bytes to outBytes output bytes of ch interleaved
 // channels. Output pixel x, channel c, weighs source pixels first[x], first[x] + 1, ... by
 // weight[offset[x]] .. weight[offset[x + 1] - 1]; sums is scratch for rowBytes column sums.
-// The same taps by groups of four output bytes, for vector kernels (groups 0 when a group's
-// taps span more than 16 source bytes or a row holds fewer): group g gives the output bytes
-// from min(4 g, outBytes - 4) from the 16 source bytes at window[g]. In pass p, its 32-bit lane
-// l adds the bytes pick[k + 4 l] and pick[k + 4 l + 2] (k = 16 (p groups + g), 0x80 for none;
-// bytes 4 l + 1 and 4 l + 3 are 0x80) times tap[k / 2 + 2 l] and tap[k / 2 + 2 l + 1].
+// The same taps by groups of perGroup (4 or 1) output bytes, for vector kernels (groups 0 for
+// rows of fewer than 16 source or 4 output bytes): group g gives the output bytes from
+// min(perGroup g, outBytes - perGroup), each from 4 / perGroup 32-bit lanes summed. In pass p (at = p groups + g), lane l
+// adds the bytes pick[16 at + 4 l] and pick[16 at + 4 l + 2] (0x80 for none; bytes 4 l + 1 and
+// 4 l + 3 are 0x80) of the 16 source bytes at window[at], times tap[8 at + 2 l] and
+// tap[8 at + 2 l + 1].
 struct hbxAreaAcross {
   uint32_t rowBytes, outBytes, ch;
   const uint32_t* first;
   const uint32_t* offset;
   const uint16_t* weight;
   uint32_t* sums;
-  uint32_t groups, passes;
+  uint32_t groups, passes, perGroup;
   const uint32_t* window;
   const uint8_t* pick;
   const int16_t* tap;

@@ -43,42 +43,68 @@ HWY_INLINE hn::Vec<D> LoadWindows(D d, const uint8_t* row, const uint32_t* windo
   }
 }
 
-// Groups g .. g + Lanes(d8) / 16 - 1 of one output row (their outputs are contiguous from out):
-// each source row's pass across in 32-bit lanes (byte pairs picked into 16-bit lanes, multiplied
-// and added pairwise), weighed down and rounded; pass by pass, so that each pass's picks and
-// taps are loaded once for all the rows.
-template <class D8>
+// Groups g .. g + Lanes(d8) / 16 - 1 of one output row, pass by pass so that each pass's picks
+// and taps are loaded once for all the rows: each source row's pass across in 32-bit lanes (byte
+// pairs picked into 16-bit lanes, multiplied and added pairwise), weighed down; then rounded.
+// Groups of four outputs store them contiguously from out; groups of one (kOne) first add their
+// block's four lanes and store one byte each.
+template <bool kOne, class D8>
 HWY_INLINE void AreaGroups(D8 d8, const uint8_t* src, uint32_t srcStride, const uint16_t* weights, uint32_t nRows,
                            const hbxAreaAcross& a, uint32_t g, uint8_t* out) {
   const hn::Repartition<int16_t, D8> d16;
   const hn::Repartition<int32_t, D8> d32;
-  auto acc = hn::Set(d32, 1 << 21);
+  const auto half = hn::Set(d32, 1 << 21);
+  auto acc = kOne ? hn::Zero(d32) : half;
   for (uint32_t p = 0; p < a.passes; ++p) {
     const size_t k = size_t{p} * a.groups + g;
     const auto pick = hn::LoadU(d8, a.pick + 16 * k);
     const auto taps = hn::LoadU(d16, a.tap + 8 * k);
+    // Groups of four outputs have one window for all their passes (the plan repeats it).
+    const uint32_t* window = a.window + (kOne ? k : g);
     for (uint32_t j = 0; j < nRows; ++j) {
-      const auto bytes = hn::TableLookupBytesOr0(LoadWindows(d8, src + size_t{j} * srcStride, a.window + g), pick);
+      const auto bytes = hn::TableLookupBytesOr0(LoadWindows(d8, src + size_t{j} * srcStride, window), pick);
       const auto h = MulAddWordPairs(hn::BitCast(d16, bytes), taps);
       acc = hn::Add(acc, hn::Mul(h, hn::Set(d32, weights[j])));
     }
   }
   const hn::Rebind<uint8_t, decltype(d32)> dOut;
-  hn::StoreU(hn::DemoteTo(dOut, hn::ShiftRight<22>(acc)), dOut, out);
+  if constexpr (kOne) {
+    acc = hn::Add(acc, hn::Shuffle2301(acc));
+    acc = hn::Add(half, hn::Add(acc, hn::Shuffle1032(acc)));
+    HWY_ALIGN uint8_t bytes[hn::MaxLanes(dOut)];
+    hn::Store(hn::DemoteTo(dOut, hn::ShiftRight<22>(acc)), dOut, bytes);
+    for (size_t b = 0; b < hn::Lanes(d8) / 16; ++b) out[b] = bytes[4 * b];
+  } else {
+    hn::StoreU(hn::DemoteTo(dOut, hn::ShiftRight<22>(acc)), dOut, out);
+  }
 }
 
-// One output row from the groups: whole vectors of them, then one group at a time.
-void AreaRow(const uint8_t* src, uint32_t srcStride, const uint16_t* weights, uint32_t nRows, const hbxAreaAcross* a,
-             uint8_t* dst) {
+// One output row from groups of four outputs: whole vectors of them, then one group at a time
+// (the last one overlapping).
+void AreaRowFours(const uint8_t* src, uint32_t srcStride, const uint16_t* weights, uint32_t nRows,
+                  const hbxAreaAcross* a, uint8_t* dst) {
   const hn::ScalableTag<uint8_t> d8;
   const hn::Full128<uint8_t> d1;
   // A copy the stores to dst cannot alias, so that its fields stay in registers.
   const hbxAreaAcross plan = *a;
   const uint32_t perVector = static_cast<uint32_t>(hn::Lanes(d8) / 16), whole = plan.outBytes / 4;
   uint32_t g = 0;
-  for (; g + perVector <= whole; g += perVector) AreaGroups(d8, src, srcStride, weights, nRows, plan, g, dst + 4 * g);
+  for (; g + perVector <= whole; g += perVector)
+    AreaGroups<false>(d8, src, srcStride, weights, nRows, plan, g, dst + 4 * g);
   for (; g < plan.groups; ++g)
-    AreaGroups(d1, src, srcStride, weights, nRows, plan, g, dst + std::min(4 * g, plan.outBytes - 4));
+    AreaGroups<false>(d1, src, srcStride, weights, nRows, plan, g, dst + std::min(4 * g, plan.outBytes - 4));
+}
+
+// The same from groups of one output.
+void AreaRowOnes(const uint8_t* src, uint32_t srcStride, const uint16_t* weights, uint32_t nRows,
+                 const hbxAreaAcross* a, uint8_t* dst) {
+  const hn::ScalableTag<uint8_t> d8;
+  const hn::Full128<uint8_t> d1;
+  const hbxAreaAcross plan = *a;
+  const uint32_t perVector = static_cast<uint32_t>(hn::Lanes(d8) / 16);
+  uint32_t g = 0;
+  for (; g + perVector <= plan.groups; g += perVector) AreaGroups<true>(d8, src, srcStride, weights, nRows, plan, g, dst + g);
+  for (; g < plan.groups; ++g) AreaGroups<true>(d1, src, srcStride, weights, nRows, plan, g, dst + g);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -93,7 +119,8 @@ HWY_AFTER_NAMESPACE();
 
 namespace hbx {
 HWY_EXPORT(AreaColumns);
-HWY_EXPORT(AreaRow);
+HWY_EXPORT(AreaRowFours);
+HWY_EXPORT(AreaRowOnes);
 }  // namespace hbx
 
 namespace {
@@ -123,11 +150,13 @@ void ScaleDownMNu8CoreC(const uint8_t* src, uint32_t srcStride, const uint16_t* 
   }
   acrossSums(*across, dst);
 }
-// The groups where the plan has them; otherwise (wide reductions) vector column sums and the
-// scalar pass across.
+// The groups where the plan has them; otherwise (rows below 16 source or 4 output bytes) vector
+// column sums and the scalar pass across.
 void ScaleDownMNu8CoreV(const uint8_t* src, uint32_t srcStride, const uint16_t* weights, uint32_t nRows,
                         const hbxAreaAcross* across, uint8_t* dst) {
-  if (across->groups) return HWY_DYNAMIC_DISPATCH(hbx::AreaRow)(src, srcStride, weights, nRows, across, dst);
+  if (across->groups && across->perGroup == 4)
+    return HWY_DYNAMIC_DISPATCH(hbx::AreaRowFours)(src, srcStride, weights, nRows, across, dst);
+  if (across->groups) return HWY_DYNAMIC_DISPATCH(hbx::AreaRowOnes)(src, srcStride, weights, nRows, across, dst);
   HWY_DYNAMIC_DISPATCH(hbx::AreaColumns)(src, srcStride, across->rowBytes, weights, nRows, across->sums);
   acrossSums(*across, dst);
 }
@@ -171,56 +200,77 @@ struct AreaAxis {
   }
 };
 
-// The groups of the pass across (hbxAreaAcross), laid out after its taps. An output spans
-// at most n / m + 2 pixels; groups are only planned where that many of its bytes fit a window.
+// The groups of the pass across (hbxAreaAcross), laid out after its taps: groups of four outputs
+// (two taps each per pass) where their taps fit the windows, else groups of one output (eight
+// taps per pass, a pass's taps span at most 8 ch <= 16 bytes). An output spans at most n / m + 2
+// pixels.
 struct AreaGroupPlan {
   static constexpr uint32_t kWindow = 16;
-  static uint32_t groups(uint32_t outBytes) { return (outBytes + 3) / 4; }
-  static uint32_t maxPasses(uint32_t n, uint32_t m, uint32_t ch) {
-    const uint64_t taps = uint64_t{n} / m + 2;
-    return taps * ch <= kWindow ? static_cast<uint32_t>((taps + 1) / 2) : 0;
+  static uint64_t tapsBound(uint32_t n, uint32_t m) { return uint64_t{n} / m + 2; }
+  // Words of a layout of groups of `per` outputs: window, picks and taps of every pass.
+  static uint64_t layoutWords(uint32_t outBytes, uint32_t per, uint64_t taps) {
+    const uint64_t groups = (uint64_t{outBytes} + per - 1) / per, passes = (taps + 8 / per - 1) / (8 / per);
+    return groups * passes * 9;
   }
-  // Words for the windows, picks and taps.
   static uint64_t words(uint32_t n, uint32_t m, uint32_t ch, uint32_t rowBytes, uint32_t outBytes) {
-    if (rowBytes < kWindow || outBytes < 4) return 0;
-    return uint64_t{groups(outBytes)} * (1 + 8 * uint64_t{maxPasses(n, m, ch)});
+    if (rowBytes < kWindow || outBytes < 4 || ch > 2) return 0;
+    const uint64_t taps = tapsBound(n, m);
+    return std::max(taps * ch <= kWindow ? layoutWords(outBytes, 4, taps) : 0, layoutWords(outBytes, 1, taps));
   }
-  // Fills a's groups from its taps; leaves a.groups 0 when some group's taps do not fit a window.
-  static void build(hbxAreaAcross& a, uint32_t* block, uint32_t maxPasses) {
-    const uint32_t ng = groups(a.outBytes), ch = a.ch;
-    uint32_t passes = 0;
-    for (uint32_t x = 0; x < a.outBytes / ch; ++x) passes = std::max(passes, (a.offset[x + 1] - a.offset[x] + 1) / 2);
-    if (passes > maxPasses) return;
+  // Fills a's groups from its taps, in groups of four outputs if they fit, else of one.
+  static void build(hbxAreaAcross& a, uint32_t* block, uint64_t capacity) {
+    if (!layout(a, block, capacity, 4)) layout(a, block, capacity, 1);
+  }
+  // Groups of `per` outputs, their lanes shared out evenly; false (a.groups stays 0) when they
+  // do not fit the block or some pass's taps do not fit a window.
+  static bool layout(hbxAreaAcross& a, uint32_t* block, uint64_t capacity, uint32_t per) {
+    const uint32_t ch = a.ch, lanes = 4 / per, perPass = 2 * lanes;
+    uint32_t maxTaps = 0;
+    for (uint32_t x = 0; x < a.outBytes / ch; ++x) maxTaps = std::max(maxTaps, a.offset[x + 1] - a.offset[x]);
+    const uint32_t ng = (a.outBytes + per - 1) / per, passes = (maxTaps + perPass - 1) / perPass;
+    if (uint64_t{ng} * passes * 9 > capacity) return false;
     auto* window = block;
-    auto* pick = reinterpret_cast<uint8_t*>(block + ng);
+    auto* pick = reinterpret_cast<uint8_t*>(block + size_t{ng} * passes);
     auto* tap = reinterpret_cast<int16_t*>(pick + size_t{16} * ng * passes);
-    for (uint32_t g = 0; g < ng; ++g) {
-      const uint32_t o0 = std::min(4 * g, a.outBytes - 4);
-      // The bytes each output reads: (first[x] + k) ch + c for its taps k.
+    // Output o reads bytes (first[x] + k) ch + c for its taps k, of passes p0 .. p1 - 1 here;
+    // the start of the window that holds them, or false.
+    auto windowOf = [&](uint32_t o0, uint32_t p0, uint32_t p1, uint32_t& start) {
       uint32_t lo = UINT32_MAX, hi = 0;
-      for (uint32_t o = o0; o < o0 + 4; ++o) {
-        const uint32_t x = o / ch, b = a.first[x] * ch + o % ch;
-        lo = std::min(lo, b), hi = std::max(hi, b + (a.offset[x + 1] - a.offset[x] - 1) * ch);
+      for (uint32_t o = o0; o < o0 + per; ++o) {
+        const uint32_t x = o / ch, b = a.first[x] * ch + o % ch, k0 = perPass * p0;
+        const uint32_t k1 = std::min(a.offset[x + 1] - a.offset[x], perPass * p1);
+        if (k0 < k1) lo = std::min(lo, b + k0 * ch), hi = std::max(hi, b + (k1 - 1) * ch);
       }
-      if (hi - lo >= kWindow) return;
-      const uint32_t start = std::min(lo, a.rowBytes - kWindow);
-      window[g] = start;
+      if (lo == UINT32_MAX) lo = hi = 0;
+      start = std::min(lo, a.rowBytes - kWindow);
+      return hi - lo < kWindow;
+    };
+    for (uint32_t g = 0; g < ng; ++g) {
+      const uint32_t o0 = std::min(per * g, a.outBytes - per);
+      // Groups of four outputs: one window for all their taps (the kernel reads the first).
+      uint32_t start = 0;
+      if (per == 4 && !windowOf(o0, 0, passes, start)) return false;
       for (uint32_t p = 0; p < passes; ++p) {
-        uint8_t* pk = pick + 16 * (size_t{p} * ng + g);
-        int16_t* tp = tap + 8 * (size_t{p} * ng + g);
+        if (per == 1 && !windowOf(o0, p, p + 1, start)) return false;
+        const size_t at = size_t{p} * ng + g;
+        window[at] = start;
+        uint8_t* pk = pick + 16 * at;
+        int16_t* tp = tap + 8 * at;
         std::fill_n(pk, 16, uint8_t{0x80});
         std::fill_n(tp, 8, int16_t{0});
-        for (uint32_t l = 0; l < 4; ++l) {
-          const uint32_t o = o0 + l, x = o / ch, b = a.first[x] * ch + o % ch;
+        for (uint32_t i = 0; i < per; ++i) {
+          const uint32_t o = o0 + i, x = o / ch, b = a.first[x] * ch + o % ch;
           const uint32_t taps = a.offset[x + 1] - a.offset[x];
-          for (uint32_t k = 2 * p; k < std::min(taps, 2 * p + 2); ++k) {
-            pk[4 * l + 2 * (k - 2 * p)] = static_cast<uint8_t>(b + k * ch - start);
-            tp[2 * l + (k - 2 * p)] = static_cast<int16_t>(a.weight[a.offset[x] + k]);
+          for (uint32_t k = perPass * p; k < std::min(taps, perPass * (p + 1)); ++k) {
+            const uint32_t slot = i * perPass + (k - perPass * p);  // lane slot / 2, byte slot * 2
+            pk[2 * slot] = static_cast<uint8_t>(b + k * ch - start);
+            tp[slot] = static_cast<int16_t>(a.weight[a.offset[x] + k]);
           }
         }
       }
     }
-    a.groups = ng, a.passes = passes, a.window = window, a.pick = pick, a.tap = tap;
+    a.groups = ng, a.passes = passes, a.perGroup = per, a.window = window, a.pick = pick, a.tap = tap;
+    return true;
   }
 };
 
@@ -240,8 +290,8 @@ bool hbx::resample::areaScale(const uint8_t* src, uint32_t w, uint32_t h, uint32
   xs.carve(block, w, dw);
   ys.carve(block + AreaAxis::words(w, dw), h, dh);
   uint32_t* p = block + AreaAxis::words(w, dw) + AreaAxis::words(h, dh);
-  hbxAreaAcross across{rowBytes, outBytes, ch, xs.first, xs.offset, xs.weight, p, 0, 0, nullptr, nullptr, nullptr};
-  if (planWords) AreaGroupPlan::build(across, p + rowBytes, AreaGroupPlan::maxPasses(w, dw, ch));
+  hbxAreaAcross across{rowBytes, outBytes, ch, xs.first, xs.offset, xs.weight, p, 0, 0, 0, nullptr, nullptr, nullptr};
+  if (planWords) AreaGroupPlan::build(across, p + rowBytes, planWords);
   for (uint32_t y = 0; y < dh; ++y) {
     const uint32_t j0 = ys.first[y], nRows = ys.offset[y + 1] - ys.offset[y];
     ScaleDownMNu8Core_(src + size_t{j0} * ss, ss, ys.weight + ys.offset[y], nRows, &across, dst + size_t{y} * ds);

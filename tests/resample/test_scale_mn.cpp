@@ -58,7 +58,9 @@ TEST(ScaleMN, MatchesTheAreaModelAtEachLevelWithBothKernelSets) {
 
 // The vector row kernel at every target against the reference kernels, on tight sources (the
 // last row ends the buffer): its groups of four outputs, their windows at the right edge and the
-// last, overlapping group, and the column-sum form where a group's taps do not fit a window.
+// last, overlapping group; groups of one output where four do not fit a window (reductions by
+// more than about 4, up to 142 for pairs); the column-sum form for rows below 16 source or 4
+// output bytes.
 TEST(ScaleMN, VectorRowKernelMatchesTheReferenceAtEachTarget) {
   struct Case {
     uint32_t w, h, dw, dh, ch;
@@ -67,7 +69,8 @@ TEST(ScaleMN, VectorRowKernelMatchesTheReferenceAtEachTarget) {
       {1920, 5, 1280, 3, 1}, {1920, 3, 1919, 2, 1}, {707, 9, 505, 7, 1},  {202, 4, 101, 2, 1}, {1001, 4, 500, 3, 1},
       {64, 5, 16, 2, 1},     {17, 3, 16, 2, 1},     {16, 2, 13, 2, 1},    {15, 3, 8, 2, 1},    {100, 3, 23, 1, 1},
       {59, 19, 3, 1, 1},     {31, 3, 97, 7, 1},     {19, 2, 1, 1, 1},     {333, 5, 222, 3, 2}, {201, 3, 100, 3, 2},
-      {40, 3, 7, 2, 2},      {8, 4, 3, 2, 2},       {50, 30, 61, 41, 2},  {9, 2, 2, 1, 2},
+      {40, 3, 7, 2, 2},      {8, 4, 3, 2, 2},       {50, 30, 61, 41, 2},  {9, 2, 2, 1, 2},   {1920, 13, 320, 2, 1},
+      {399, 40, 21, 3, 1},   {1003, 7, 167, 1, 1},  {1000, 3, 7, 1, 2},   {97, 5, 19, 2, 2},
   };
   hbxtest::buildAllLevels();
   hbxtest::setLevel(hbx::slot::hbxScaleDownMNu8, HBX_LEVEL_REFERENCE);
