@@ -6,6 +6,8 @@
 
 #include "hobixopt.h"
 
+struct hbxAreaAcross;  // resample/common.h
+
 #define HBX_KDECL_V(ret, name, params) ret name##V params;
 #define HBX_KDECL__(ret, name, params)
 #define HBX_KERNEL_NAMED(name, ref, V, ret, params) \

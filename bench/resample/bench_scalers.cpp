@@ -27,7 +27,11 @@ void registerScalers() {
   const Op bl = [](Images& im) { hbxScaleDownBLu8(im.src.data, kW, kH, 0, im.dst.data, kDw, kDh, 0); };
   registerOp("ScaleBL", s::hbxScaleDownBLu8, bl, "OpenCV", [](Images& im) { cvResize(im, kDw, kDh, cv::INTER_LINEAR); });
   registerOp("ScaleBL", s::hbxScaleDownBLu8, bl, "libyuv", [](Images& im) { yuvScale(im, kDw, kDh, libyuv::kFilterBilinear); });
-  const Op mn = [](Images& im) { hbxScaleDownMNu8(im.src.data, kW, kH, 0, im.dst.data, kDw, kDh, 0); };
+  // The area scaler's levels share one driver: level 0 runs it with the reference kernels.
+  const Op mn = [](Images& im) {
+    hbxImplTable[s::hbxScaleDownMNu8.index] == HBX_LEVEL_REFERENCE ? uCHelper() : uVHelper();
+    hbxScaleDownMNu8(im.src.data, kW, kH, 0, im.dst.data, kDw, kDh, 0);
+  };
   registerOp("ScaleMN", s::hbxScaleDownMNu8, mn, "OpenCV", [](Images& im) { cvResize(im, kDw, kDh, cv::INTER_AREA); });
   registerOp("ScaleMN", s::hbxScaleDownMNu8, mn, "libyuv", [](Images& im) { yuvScale(im, kDw, kDh, libyuv::kFilterBox); });
   const Op cubic = [](Images& im) { hbxScaleUpPolyu8(im.src.data, kW, kH, 0, im.dst.data, 2 * kW, 2 * kH, 0); };

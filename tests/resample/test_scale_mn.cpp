@@ -56,17 +56,40 @@ TEST(ScaleMN, MatchesTheAreaModelAtEachLevelWithBothKernelSets) {
   });
 }
 
-TEST(ScaleMN, KernelsAgreeOnColumnSums) {
-  const auto img = randomImage(203, 21, 4);
-  const std::vector<uint16_t> weights = {2048, 1365, 683, 1, 0, 2047, 100, 900, 48, 1000, 2000, 7, 11, 13, 17, 19, 23, 29, 31, 37, 41};
-  std::vector<uint32_t> a(203), b(203);
-  hbxtest::withEachKernelSet([&](bool vector) {
-    if (!vector) return ScaleDownMNu8Core_(img.data(), 203, 203, weights.data(), 21, a.data());
-    hbxtest::atEachVectorTarget([&](const char* target) {
-      ScaleDownMNu8Core_(img.data(), 203, 203, weights.data(), 21, b.data());
-      EXPECT_EQ(a, b) << target;
-    });
-  });
+// The vector row kernel at every target against the reference kernels, on tight sources (the
+// last row ends the buffer): its groups of four outputs, their windows at the right edge and the
+// last, overlapping group; groups of one output where four do not fit a window (reductions by
+// more than about 4, up to 142 for pairs); the column-sum form for rows below 16 source or 4
+// output bytes.
+TEST(ScaleMN, VectorRowKernelMatchesTheReferenceAtEachTarget) {
+  struct Case {
+    uint32_t w, h, dw, dh, ch;
+  };
+  const Case cases[] = {
+      {1920, 5, 1280, 3, 1}, {1920, 3, 1919, 2, 1}, {707, 9, 505, 7, 1},  {202, 4, 101, 2, 1}, {1001, 4, 500, 3, 1},
+      {64, 5, 16, 2, 1},     {17, 3, 16, 2, 1},     {16, 2, 13, 2, 1},    {15, 3, 8, 2, 1},    {100, 3, 23, 1, 1},
+      {59, 19, 3, 1, 1},     {31, 3, 97, 7, 1},     {19, 2, 1, 1, 1},     {333, 5, 222, 3, 2}, {201, 3, 100, 3, 2},
+      {40, 3, 7, 2, 2},      {8, 4, 3, 2, 2},       {50, 30, 61, 41, 2},  {9, 2, 2, 1, 2},   {1920, 13, 320, 2, 1},
+      {399, 40, 21, 3, 1},   {1003, 7, 167, 1, 1},  {1000, 3, 7, 1, 2},   {97, 5, 19, 2, 2},
+  };
+  hbxtest::buildAllLevels();
+  hbxtest::setLevel(hbx::slot::hbxScaleDownMNu8, HBX_LEVEL_REFERENCE);
+  hbxtest::setLevel(hbx::slot::hbxScaleDownMNInterleaveu8, HBX_LEVEL_REFERENCE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh << ", " << c.ch << " channels");
+    const auto img = randomImage(c.w * c.ch, c.h, c.w + c.dw);
+    const auto scale = c.ch == 1 ? hbxScaleDownMNu8 : hbxScaleDownMNInterleaveu8;
+    auto run = [&] {
+      hbxtest::Plane dst(c.dw * c.ch, c.dh);
+      scale(img.data(), c.w, c.h, c.w * c.ch, dst.data(), c.dw, c.dh, dst.stride());
+      EXPECT_TRUE(dst.guardsIntact());
+      return dst.payload();
+    };
+    uCHelper();
+    const auto want = run();
+    uVHelper();
+    hbxtest::atEachVectorTarget([&](const char* target) { EXPECT_EQ(run(), want) << target; });
+  }
 }
 
 TEST(ScaleMN, RejectsWithOneLineWithoutTouchingTheDestination) {
