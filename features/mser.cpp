@@ -172,7 +172,8 @@ struct hbxMser {
   uint32_t kind, width, height, delta, minArea, maxArea;
   float maxVariation, minDiversity;
   uint16_t* cells;  // (width + 2) x (height + 2), a border of accessed cells around the image
-  uint32_t* links;  // per cell: next pixel of a heap stack or of a component's chain
+  uint32_t* links;  // per cell: the next pixel of a component's chain
+  uint32_t* heap;   // width x height: the boundary stacks, one per grey level
   Node* nodes;
   size_t nodeCapacity;
 };
@@ -224,15 +225,18 @@ struct Divider {
 
 class Pass {
  public:
-  Pass(hbxMser& h, uint32_t w, uint32_t ht, bool nn8) : h_(h), w_(w), ht_(ht), pitch_(w + 2), nn8_(nn8) {}
+  Pass(hbxMser& h, uint32_t w, bool nn8) : h_(h), pitch_(w + 2), nn8_(nn8) {}
 
-  // Floods the prepared cells; false when the node store cannot grow.
-  bool flood() {
+  // Floods the prepared cells, whose level counts are `hist`; false when the node store cannot
+  // grow. A pixel waits in its level's stack at most once at a time, so the stacks share the
+  // heap array by the counts.
+  bool flood(const uint32_t* hist) {
     uint16_t* cells = h_.cells;
     const int32_t p = static_cast<int32_t>(pitch_);
     const int32_t off[8] = {1, p, -1, -p, p + 1, p - 1, -p - 1, -p + 1};
     const uint32_t dirs = nn8_ ? 8 : 4;
-    std::fill(std::begin(heads_), std::end(heads_), kNone);
+    uint32_t at = 0;
+    for (uint32_t l = 0; l < 256; ++l) starts_[l] = tops_[l] = at, at += hist[l];
     std::fill(std::begin(mask_), std::end(mask_), 0);
     nodes_ = 0;
     uint32_t cur = pitch_ + 1;
@@ -380,8 +384,7 @@ class Pass {
   }
 
   void push(uint32_t px, uint32_t l) {
-    h_.links[px] = heads_[l];
-    heads_[l] = px;
+    h_.heap[tops_[l]++] = px;
     mask_[l >> 6] |= uint64_t{1} << (l & 63);
   }
   uint32_t lowest() const {
@@ -390,11 +393,11 @@ class Pass {
     return kNone;
   }
   uint32_t pop(uint32_t l) {
-    const uint32_t px = heads_[l];
-    heads_[l] = h_.links[px];
-    if (heads_[l] == kNone) mask_[l >> 6] &= ~(uint64_t{1} << (l & 63));
+    const uint32_t px = h_.heap[--tops_[l]];
+    if (tops_[l] == starts_[l]) mask_[l >> 6] &= ~(uint64_t{1} << (l & 63));
     return px;
   }
+
   void open(uint32_t level) { comps_[++top_] = {level, 0, kNone, kNone, kNone, kNone}; }
   void add(Comp& c, uint32_t px) {
     if (c.size) h_.links[c.tail] = px;
@@ -451,10 +454,10 @@ class Pass {
   }
 
   hbxMser& h_;
-  uint32_t w_, ht_, pitch_;
+  uint32_t pitch_;
   bool nn8_;
   uint32_t nodes_ = 0, top_ = 0;
-  uint32_t heads_[256];
+  uint32_t starts_[256], tops_[256];
   uint64_t mask_[4];
   Comp comps_[258];
 };
@@ -465,6 +468,16 @@ uint32_t detect(hbxMser* h, bool nn8, const uint8_t* src, uint32_t w, uint32_t h
                 Outputs& bright, Outputs& dark) {
   if (h->kind != (nn8 ? kKind8 : kKind4) || !w || !ht || w > h->width || ht > h->height || stride < w) return 0;
   const uint32_t pitch = w + 2;
+  // Level counts of the dark pass; the bright pass's are the same, reversed.
+  uint32_t hist[4][256] = {}, dark256[256], bright256[256];
+  for (uint32_t y = 0; y < ht; ++y) {
+    const uint8_t* row = src + size_t{y} * stride;
+    uint32_t x = 0;
+    for (; x + 4 <= w; x += 4) ++hist[0][row[x]], ++hist[1][row[x + 1]], ++hist[2][row[x + 2]], ++hist[3][row[x + 3]];
+    for (; x < w; ++x) ++hist[0][row[x]];
+  }
+  for (uint32_t l = 0; l < 256; ++l)
+    dark256[l] = bright256[255 - l] = hist[0][l] + hist[1][l] + hist[2][l] + hist[3][l];
   Outputs* outs[2] = {&bright, &dark};
   for (int pass = 0; pass < 2; ++pass) {
     Outputs& o = *outs[pass];
@@ -477,8 +490,8 @@ uint32_t detect(hbxMser* h, bool nn8, const uint8_t* src, uint32_t w, uint32_t h
       (pass == 0 ? k.plus : k.minus)(src + size_t{y} * stride, row + 1, w);
     }
     std::fill(cells + size_t{ht + 1} * pitch, cells + size_t{ht + 2} * pitch, kAccessed);
-    Pass p(*h, w, ht, nn8);
-    if (!p.flood()) {
+    Pass p(*h, w, nn8);
+    if (!p.flood(pass == 0 ? bright256 : dark256)) {
       hbx::outOfMemory();
       bright.count = dark.count = 0;
       return 0;
@@ -490,7 +503,8 @@ uint32_t detect(hbxMser* h, bool nn8, const uint8_t* src, uint32_t w, uint32_t h
 }
 
 void release(hbxMser* h) {
-  for (void* p : {static_cast<void*>(h->cells), static_cast<void*>(h->links), static_cast<void*>(h->nodes)})
+  for (void* p : {static_cast<void*>(h->cells), static_cast<void*>(h->links), static_cast<void*>(h->heap),
+                  static_cast<void*>(h->nodes)})
     if (p) hbx::trackedFree(p);
   hbx::trackedFree(h);
 }
@@ -505,12 +519,13 @@ int32_t init(uint32_t kind, uint32_t width, uint32_t height, uint32_t delta, uin
   const uint64_t cells = (uint64_t{width} + 2) * (height + 2);
   auto* h = static_cast<hbxMser*>(hbx::allocateBytes(sizeof(hbxMser)));
   if (!h) return hbx::outOfMemory(), 0;
-  *h = {kind, width, height, delta, minArea, maxArea, maxVariation, minDiversity, nullptr, nullptr, nullptr, 0};
+  *h = {kind, width, height, delta, minArea, maxArea, maxVariation, minDiversity, nullptr, nullptr, nullptr, nullptr, 0};
   h->cells = static_cast<uint16_t*>(hbx::allocateBytes(cells * sizeof(uint16_t)));
   h->links = static_cast<uint32_t*>(hbx::allocateBytes(cells * sizeof(uint32_t)));
+  h->heap = static_cast<uint32_t*>(hbx::allocateBytes(uint64_t{width} * height * sizeof(uint32_t)));
   h->nodeCapacity = static_cast<size_t>(uint64_t{width} * height / 4 + 64);
   h->nodes = static_cast<Node*>(hbx::allocateBytes(uint64_t{h->nodeCapacity} * sizeof(Node)));
-  if (!h->cells || !h->links || !h->nodes) {
+  if (!h->cells || !h->links || !h->heap || !h->nodes) {
     release(h);
     return hbx::outOfMemory(), 0;
   }
