@@ -206,17 +206,18 @@ HBX_API hbxStatus hbxImageDetectLineSegmentsu8(const uint8_t* src, uint32_t srcS
 
 /* ---- Maximally stable extremal regions (MSER) ---------------------------------------
 
-   A handle holds the parameters and all working memory (about 6 bytes per pixel of the size it
-   was made for, plus the component history, grown on demand) of one detector kind: 4-connected
-   (hbxMserInit) or 8-connected (hbxMserNN8Init). Use one handle from one thread at a time.
+   A handle holds the parameters and all working memory (about 10 bytes per pixel of the size
+   it was made for, plus the component history: 40 bytes per node, a quarter node per pixel at
+   first, grown on demand) of one detector kind: 4-connected (hbxMserInit) or 8-connected
+   (hbxMserNN8Init). Use one handle from one thread at a time.
 
    Detection floods the component tree of the image twice: the bright pass finds regions
    brighter than their surround (MSER+: connected sets of pixels >= t), the dark pass regions
    darker than it (MSER-: pixels <= t). Thresholds t run from the region's own extreme grey
    level to the one where it grows; at each, the variation is (a(t + delta) - a(t - delta)) /
-   a(t), with a(t - delta) the area along its largest sub-region's history (0 if that
-   history starts later), and the region's variation is the least of
-   these. It is reported when minArea <= area <= maxArea, its variation is at most
+   a(t), with a(t - delta) the area along its largest sub-region's history (0 if that history
+   starts later), and the region's variation is the least of these. It is reported when
+   minArea <= area <= maxArea, its variation is at most
    maxVariation, no greater than its sub-regions' variations at their last thresholds and
    below its enclosing region's at its first. A region whose nearest reported enclosing region
    is within minDiversity of its area ((a_enclosing - a) < minDiversity x a_enclosing) is
@@ -235,15 +236,18 @@ HBX_API hbxStatus hbxImageDetectLineSegmentsu8(const uint8_t* src, uint32_t srcS
 
    Nothing is detected (count 0; arrays untouched) when the handle is of the other kind (the
    NN8 forms take an 8-connected handle, all others a 4-connected one), when width or height
-   is 0 or exceeds the size the handle was made for, when srcStride is below width, or, with a
-   plain line, when the history cannot grow. Every level gives the same regions. Rejected calls
+   is 0 or exceeds the size the handle was made for, or when srcStride is below width. When
+   the history cannot grow, a plain line is written and the count is 0 (the arrays may hold
+   part of the bright pass's regions). Every level gives the same regions. Rejected calls
    (null pointers, below) write nothing: the void forms with an error line, the value forms
    returning 0. At level 2 a call falls back to level 1 while the constraint checks are on and
-   a pointer argument is not 8-byte aligned or srcStride is not a multiple of 8. */
+   a pointer argument is not 8-byte aligned or srcStride is not a multiple of 8 (for
+   hbxMserSplitExtu8 also maxPixelsPlus or maxRegionsMinus); there is no GPU rule. */
 typedef struct hbxMser hbxMser;
 
-/* Makes a 4-connected detector for images up to width x height (1 .. 65535 each) with the
-   given delta, area limits, maxVariation and minDiversity, stored in *handle.
+/* Makes a 4-connected detector for images up to width x height (1 .. 65535 each, and
+   (width + 2) x (height + 2) below 2^31) with the given delta, area limits, maxVariation and
+   minDiversity, stored in *handle.
    Returns 1; 0 for a null handle (nothing stored), and 0 with *handle null for a size out of
    range or when the memory cannot be allocated (with a plain line). Reference:
    hbxMserInitFxpC. */
