@@ -187,12 +187,12 @@ struct Kernels {
   MSER_boundBox_v3_fn box3;
 };
 Kernels referenceKernels(bool nn8) {
-  return {nn8 ? MSER_NN8_PreProcessPlus_ : MSER_PreProcessPlus_, nn8 ? MSER_NN8_PreProcessMinus_ : MSER_PreProcessMinus_,
-          MSER_boundBox_, MSER_boundBox_v3_};
+  return {nn8 ? MSER_NN8_PreProcessPlus_ : MSER_PreProcessPlus_,
+          nn8 ? MSER_NN8_PreProcessMinus_ : MSER_PreProcessMinus_, MSER_boundBox_, MSER_boundBox_v3_};
 }
 Kernels vectorKernels(bool nn8) {
-  return {nn8 ? MSER_NN8_PreProcessPlusV : MSER_PreProcessPlusV, nn8 ? MSER_NN8_PreProcessMinusV : MSER_PreProcessMinusV,
-          MSER_boundBoxV, MSER_boundBox_v3V};
+  return {nn8 ? MSER_NN8_PreProcessPlusV : MSER_PreProcessPlusV,
+          nn8 ? MSER_NN8_PreProcessMinusV : MSER_PreProcessMinusV, MSER_boundBoxV, MSER_boundBox_v3V};
 }
 
 // What one set of outputs receives. Arrays other than pixels and sizes may be null (not
@@ -259,7 +259,7 @@ class Pass {
         // A lower neighbour: come back to this pixel later, from the next direction.
         cells[cur] = static_cast<uint16_t>(lvl | kAccessed | ((d + 1) << 8));
         push(cur, lvl);
-        cur = n, c = cn, lvl = nl;
+        cur = n, lvl = nl;
         open(nl);
         d = ~0u;  // from the first direction
       }
@@ -324,9 +324,11 @@ class Pass {
       }
       uint32_t* px = o.pixels + o.used;
       uint32_t q = n.head;
-      for (uint32_t j = 0; j < n.size; ++j, q = h_.links[q]) {
+      for (uint32_t j = 0;;) {
         const uint32_t y = rows(q);
         px[j] = ((y - 1) << 16) | (q - y * pitch_ - 1);
+        if (++j == n.size) break;
+        q = h_.links[q];
       }
       const uint32_t r = o.count;
       const uint32_t level = n.level & 0xFF;
@@ -335,8 +337,10 @@ class Pass {
       if (o.polarity) o.polarity[r] = bright ? 1 : 0;
       uint32_t box[4];
       uint64_t sums[2];
-      if (o.centroids) k.box3(px, n.size, box, sums);
-      else if (o.box[0] || o.boxRecords) k.box(px, n.size, box);
+      if (o.centroids)
+        k.box3(px, n.size, box, sums);
+      else if (o.box[0] || o.boxRecords)
+        k.box(px, n.size, box);
       if (o.box[0])
         for (int b = 0; b < 4; ++b) o.box[b][r] = box[b];
       if (o.boxRecords) std::memcpy(o.boxRecords + 4 * size_t{r}, box, sizeof box);
@@ -400,8 +404,10 @@ class Pass {
 
   void open(uint32_t level) { comps_[++top_] = {level, 0, kNone, kNone, kNone, kNone}; }
   void add(Comp& c, uint32_t px) {
-    if (c.size) h_.links[c.tail] = px;
-    else c.head = px;
+    if (c.size)
+      h_.links[c.tail] = px;
+    else
+      c.head = px;
     c.tail = px;
     ++c.size;
   }
@@ -423,8 +429,10 @@ class Pass {
     uint32_t aside = t.node;
     if (t.size > s.size) aside = s.node, s.node = t.node;
     if (aside != kNone) nd[aside].link = s.pending, s.pending = aside;
-    if (!s.size) s.head = t.head;
-    else h_.links[s.tail] = t.head;
+    if (!s.size)
+      s.head = t.head;
+    else
+      h_.links[s.tail] = t.head;
     s.tail = t.tail;
     s.size += t.size;
   }
@@ -519,7 +527,8 @@ int32_t init(uint32_t kind, uint32_t width, uint32_t height, uint32_t delta, uin
   const uint64_t cells = (uint64_t{width} + 2) * (height + 2);
   auto* h = static_cast<hbxMser*>(hbx::allocateBytes(sizeof(hbxMser)));
   if (!h) return hbx::outOfMemory(), 0;
-  *h = {kind, width, height, delta, minArea, maxArea, maxVariation, minDiversity, nullptr, nullptr, nullptr, nullptr, 0};
+  *h = {kind,         width,   height,  delta,   minArea, maxArea, maxVariation,
+        minDiversity, nullptr, nullptr, nullptr, nullptr, 0};
   h->cells = static_cast<uint16_t*>(hbx::allocateBytes(cells * sizeof(uint16_t)));
   h->links = static_cast<uint32_t*>(hbx::allocateBytes(cells * sizeof(uint32_t)));
   h->heap = static_cast<uint32_t*>(hbx::allocateBytes(uint64_t{width} * height * sizeof(uint32_t)));
@@ -578,17 +587,17 @@ int32_t mserExtu8v2(const Kernels& k, bool nn8, hbxMser* h, const uint8_t* src, 
   o.box[0] = left, o.box[1] = top, o.box[2] = right, o.box[3] = bottom;
   return static_cast<int32_t>(detect(h, nn8, src, w, ht, stride, k, o, o));
 }
-int32_t mserExtu8v3(const Kernels& k, bool nn8, hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, uint32_t stride,
-                    uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes, uint8_t* levels, uint8_t* polarity,
-                    uint32_t maxPixels, uint32_t* left, uint32_t* top, uint32_t* right, uint32_t* bottom,
-                    float* centroids) {
+int32_t mserExtu8v3(const Kernels& k, bool nn8, hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht,
+                    uint32_t stride, uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes, uint8_t* levels,
+                    uint8_t* polarity, uint32_t maxPixels, uint32_t* left, uint32_t* top, uint32_t* right,
+                    uint32_t* bottom, float* centroids) {
   Outputs o{maxRegions, maxPixels, pixels, sizes};
   o.levels = levels, o.polarity = polarity, o.centroids = centroids;
   o.box[0] = left, o.box[1] = top, o.box[2] = right, o.box[3] = bottom;
   return static_cast<int32_t>(detect(h, nn8, src, w, ht, stride, k, o, o));
 }
-int32_t mserSplitExtu8(const Kernels& k, bool nn8, hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, uint32_t stride,
-                       uint32_t maxRegionsPlus, uint32_t maxPixelsPlus, uint32_t maxRegionsMinus,
+int32_t mserSplitExtu8(const Kernels& k, bool nn8, hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht,
+                       uint32_t stride, uint32_t maxRegionsPlus, uint32_t maxPixelsPlus, uint32_t maxRegionsMinus,
                        uint32_t maxPixelsMinus, uint32_t* countPlus, uint32_t* pixelsPlus, uint32_t* sizesPlus,
                        uint8_t* levelsPlus, uint32_t* boxesPlus, float* centroidsPlus, uint32_t* countMinus,
                        uint32_t* pixelsMinus, uint32_t* sizesMinus, uint8_t* levelsMinus, uint32_t* boxesMinus,
@@ -605,15 +614,15 @@ int32_t mserSplitExtu8(const Kernels& k, bool nn8, hbxMser* h, const uint8_t* sr
 }  // namespace
 
 // Reference (kernel pointers) and vector (vector kernels) implementations of each form.
-#define HBX_MSER_PAIR(ret, refName, vecName, form, nn8, params, ...)                          \
+#define HBX_MSER_PAIR(ret, refName, vecName, form, nn8, params, ...)                      \
   extern "C" ret refName params { return form(referenceKernels(nn8), nn8, __VA_ARGS__); } \
   extern "C" ret vecName params { return form(vectorKernels(nn8), nn8, __VA_ARGS__); }
 #define HBX_MSER_IMAGE hbxMser *h, const uint8_t *src, uint32_t w, uint32_t ht, uint32_t stride
 #define HBX_MSER_V2 \
-  (HBX_MSER_IMAGE, uint32_t mr, uint32_t* px, uint32_t* sz, uint8_t* lv, uint32_t mp, uint8_t* pol)
-#define HBX_MSER_EXT_V2                                                                                      \
-  (HBX_MSER_IMAGE, uint32_t mr, uint32_t* px, uint32_t* sz, uint8_t* lv, uint32_t mp, uint32_t* l, uint32_t* t, \
-   uint32_t* r, uint32_t* b, uint8_t* pol)
+  (HBX_MSER_IMAGE, uint32_t mr, uint32_t * px, uint32_t * sz, uint8_t * lv, uint32_t mp, uint8_t * pol)
+#define HBX_MSER_EXT_V2                                                                                              \
+  (HBX_MSER_IMAGE, uint32_t mr, uint32_t * px, uint32_t * sz, uint8_t * lv, uint32_t mp, uint32_t * l, uint32_t * t, \
+   uint32_t * r, uint32_t * b, uint8_t * pol)
 HBX_MSER_PAIR(void, hbxMseru8FxpSTC, hbxMseru8V, mseru8, false,
               (HBX_MSER_IMAGE, uint32_t mr, uint32_t* px, uint32_t* sz, uint32_t mp, uint32_t* count), h, src, w, ht,
               stride, mr, px, sz, mp, count)
@@ -621,14 +630,14 @@ HBX_MSER_PAIR(void, hbxMserExtu8FxpSTC, hbxMserExtu8V, mserExtu8, false,
               (HBX_MSER_IMAGE, uint32_t mr, uint32_t* px, uint32_t* sz, uint32_t* count, uint32_t mp, uint32_t* l,
                uint32_t* t, uint32_t* r, uint32_t* b),
               h, src, w, ht, stride, mr, px, sz, count, mp, l, t, r, b)
-HBX_MSER_PAIR(int32_t, hbxMseru8_v2STC, hbxMseru8_v2V, mseru8v2, false, HBX_MSER_V2, h, src, w, ht, stride, mr, px,
-              sz, lv, mp, pol)
+HBX_MSER_PAIR(int32_t, hbxMseru8_v2STC, hbxMseru8_v2V, mseru8v2, false, HBX_MSER_V2, h, src, w, ht, stride, mr, px, sz,
+              lv, mp, pol)
 HBX_MSER_PAIR(int32_t, hbxMserNN8u8STC, hbxMserNN8u8V, mseru8v2, true, HBX_MSER_V2, h, src, w, ht, stride, mr, px, sz,
               lv, mp, pol)
-HBX_MSER_PAIR(int32_t, hbxMserExtu8_v2STC, hbxMserExtu8_v2V, mserExtu8v2, false, HBX_MSER_EXT_V2, h, src, w, ht,
-              stride, mr, px, sz, lv, mp, l, t, r, b, pol)
-HBX_MSER_PAIR(int32_t, hbxMserExtNN8u8STC, hbxMserExtNN8u8V, mserExtu8v2, true, HBX_MSER_EXT_V2, h, src, w, ht,
-              stride, mr, px, sz, lv, mp, l, t, r, b, pol)
+HBX_MSER_PAIR(int32_t, hbxMserExtu8_v2STC, hbxMserExtu8_v2V, mserExtu8v2, false, HBX_MSER_EXT_V2, h, src, w, ht, stride,
+              mr, px, sz, lv, mp, l, t, r, b, pol)
+HBX_MSER_PAIR(int32_t, hbxMserExtNN8u8STC, hbxMserExtNN8u8V, mserExtu8v2, true, HBX_MSER_EXT_V2, h, src, w, ht, stride,
+              mr, px, sz, lv, mp, l, t, r, b, pol)
 HBX_MSER_PAIR(int32_t, hbxMserExtu8_v3STC, hbxMserExtu8_v3V, mserExtu8v3, false,
               (HBX_MSER_IMAGE, uint32_t mr, uint32_t* px, uint32_t* sz, uint8_t* lv, uint8_t* pol, uint32_t mp,
                uint32_t* l, uint32_t* t, uint32_t* r, uint32_t* b, float* ct),
@@ -682,16 +691,15 @@ HBX_API void hbxMseru8(hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, 
   op.run<decltype(hbxMseru8FxpSTC)>(h, src, w, ht, stride, maxRegions, pixels, sizes, maxPixels, count);
 }
 
-HBX_API void hbxMserExtu8(hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, uint32_t stride,
-                          uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes, uint32_t* count, uint32_t maxPixels,
-                          uint32_t* left, uint32_t* top, uint32_t* right, uint32_t* bottom) {
+HBX_API void hbxMserExtu8(hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, uint32_t stride, uint32_t maxRegions,
+                          uint32_t* pixels, uint32_t* sizes, uint32_t* count, uint32_t maxPixels, uint32_t* left,
+                          uint32_t* top, uint32_t* right, uint32_t* bottom) {
   if (!stride) stride = w;
   hbx::Call op(__func__, hbx::slot::hbxMserExtu8,
                {.dsp = !all8({src, pixels, sizes, count, left, top, right, bottom}) || !hbx::multipleOf(stride, 8)});
-  if (!h || !src || !pixels || !sizes || !count || !left || !top || !right || !bottom)
-    return op.reject("null pointer");
+  if (!h || !src || !pixels || !sizes || !count || !left || !top || !right || !bottom) return op.reject("null pointer");
   op.run<decltype(hbxMserExtu8FxpSTC)>(h, src, w, ht, stride, maxRegions, pixels, sizes, count, maxPixels, left, top,
-                                        right, bottom);
+                                       right, bottom);
 }
 
 namespace {
@@ -712,12 +720,12 @@ int32_t extV2Entry(const char* name, hbx::SlotRef slot, hbxMser* h, const uint8_
                    uint32_t maxPixels, uint32_t* left, uint32_t* top, uint32_t* right, uint32_t* bottom,
                    uint8_t* polarity) {
   if (!stride) stride = w;
-  hbx::Call op(name, slot,
-               {.dsp = !all8({src, pixels, levels, left, sizes, top, right, bottom, polarity}) ||
-                       !hbx::multipleOf(stride, 8)});
+  hbx::Call op(
+      name, slot,
+      {.dsp = !all8({src, pixels, levels, left, sizes, top, right, bottom, polarity}) || !hbx::multipleOf(stride, 8)});
   if (!h || !src || !pixels || !sizes || !levels || !left || !top || !right || !bottom || !polarity) return 0;
-  return op.run<decltype(hbxMserExtu8_v2STC)>(h, src, w, ht, stride, maxRegions, pixels, sizes, levels, maxPixels,
-                                              left, top, right, bottom, polarity);
+  return op.run<decltype(hbxMserExtu8_v2STC)>(h, src, w, ht, stride, maxRegions, pixels, sizes, levels, maxPixels, left,
+                                              top, right, bottom, polarity);
 }
 
 }  // namespace
@@ -725,15 +733,15 @@ int32_t extV2Entry(const char* name, hbx::SlotRef slot, hbxMser* h, const uint8_
 HBX_API int32_t hbxMseru8_v2(hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, uint32_t stride,
                              uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes, uint8_t* levels,
                              uint32_t maxPixels, uint8_t* polarity) {
-  return v2Entry(__func__, hbx::slot::hbxMseru8_v2, h, src, w, ht, stride, maxRegions, pixels, sizes, levels,
-                 maxPixels, polarity);
+  return v2Entry(__func__, hbx::slot::hbxMseru8_v2, h, src, w, ht, stride, maxRegions, pixels, sizes, levels, maxPixels,
+                 polarity);
 }
 
 HBX_API int32_t hbxMserNN8u8(hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, uint32_t stride,
                              uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes, uint8_t* levels,
                              uint32_t maxPixels, uint8_t* polarity) {
-  return v2Entry(__func__, hbx::slot::hbxMserNN8u8, h, src, w, ht, stride, maxRegions, pixels, sizes, levels,
-                 maxPixels, polarity);
+  return v2Entry(__func__, hbx::slot::hbxMserNN8u8, h, src, w, ht, stride, maxRegions, pixels, sizes, levels, maxPixels,
+                 polarity);
 }
 
 HBX_API int32_t hbxMserExtu8_v2(hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, uint32_t stride,
@@ -781,10 +789,10 @@ HBX_API int32_t hbxMserSplitExtu8(hbxMser* h, const uint8_t* src, uint32_t w, ui
   if (!h || !src || !countPlus || !pixelsPlus || !sizesPlus || !levelsPlus || !boxesPlus || !centroidsPlus ||
       !countMinus || !pixelsMinus || !sizesMinus || !levelsMinus || !boxesMinus || !centroidsMinus)
     return 0;
-  return op.run<decltype(hbxMserSplitExtu8STC)>(h, src, w, ht, stride, maxRegionsPlus, maxPixelsPlus,
-                                                maxRegionsMinus, maxPixelsMinus, countPlus, pixelsPlus, sizesPlus,
-                                                levelsPlus, boxesPlus, centroidsPlus, countMinus, pixelsMinus,
-                                                sizesMinus, levelsMinus, boxesMinus, centroidsMinus);
+  return op.run<decltype(hbxMserSplitExtu8STC)>(h, src, w, ht, stride, maxRegionsPlus, maxPixelsPlus, maxRegionsMinus,
+                                                maxPixelsMinus, countPlus, pixelsPlus, sizesPlus, levelsPlus, boxesPlus,
+                                                centroidsPlus, countMinus, pixelsMinus, sizesMinus, levelsMinus,
+                                                boxesMinus, centroidsMinus);
 }
 
 #endif  // HWY_ONCE

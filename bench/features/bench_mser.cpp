@@ -31,8 +31,8 @@ cv::Mat scene() {
 }
 
 struct Out {
-  std::vector<uint32_t> px = std::vector<uint32_t>(kMaxPixels), sz = std::vector<uint32_t>(kMaxRegions),
-                        l = sz, t = sz, r = sz, b = sz;
+  std::vector<uint32_t> px = std::vector<uint32_t>(kMaxPixels), sz = std::vector<uint32_t>(kMaxRegions), l = sz, t = sz,
+                        r = sz, b = sz;
   std::vector<uint8_t> lv = std::vector<uint8_t>(kMaxRegions), pol = lv;
 };
 
@@ -47,8 +47,8 @@ void BM_Mser(benchmark::State& st) {
   int32_t n = 0;
   for (auto _ : st)
     n = (nn8 ? hbxMserExtNN8u8 : hbxMserExtu8_v2)(h, img.data, kW, kH, 0, kMaxRegions, o.px.data(), o.sz.data(),
-                                                   o.lv.data(), kMaxPixels, o.l.data(), o.t.data(), o.r.data(),
-                                                   o.b.data(), o.pol.data());
+                                                  o.lv.data(), kMaxPixels, o.l.data(), o.t.data(), o.r.data(),
+                                                  o.b.data(), o.pol.data());
   st.counters["regions"] = n;
   hbxMserRelease(h);
 }

@@ -47,8 +47,8 @@ enum Form { kMser, kExt, kV2, kNN8, kExtV2, kExtNN8, kExtV3, kSplit };
 constexpr Form kForms4[] = {kMser, kExt, kV2, kExtV2, kExtV3, kSplit};
 bool nn8(Form f) { return f == kNN8 || f == kExtNN8; }
 hbx::SlotRef slotOf(Form f) {
-  const hbx::SlotRef s[] = {hbx::slot::hbxMseru8,    hbx::slot::hbxMserExtu8,    hbx::slot::hbxMseru8_v2,
-                            hbx::slot::hbxMserNN8u8, hbx::slot::hbxMserExtu8_v2, hbx::slot::hbxMserExtNN8u8,
+  const hbx::SlotRef s[] = {hbx::slot::hbxMseru8,       hbx::slot::hbxMserExtu8,     hbx::slot::hbxMseru8_v2,
+                            hbx::slot::hbxMserNN8u8,    hbx::slot::hbxMserExtu8_v2,  hbx::slot::hbxMserExtNN8u8,
                             hbx::slot::hbxMserExtu8_v3, hbx::slot::hbxMserSplitExtu8};
   return s[f];
 }
@@ -76,8 +76,15 @@ struct Buffers {
   std::vector<float> centroids;
   uint32_t count = kSentinel;
   Buffers(uint32_t maxRegions, uint32_t maxPixels)
-      : pixels(maxPixels + 1, kSentinel), sizes(maxRegions + 1, kSentinel), l(sizes), t(sizes), r(sizes), b(sizes),
-        boxes(4 * size_t{maxRegions} + 4, kSentinel), levels(maxRegions + 1, 0xA5), polarity(levels),
+      : pixels(maxPixels + 1, kSentinel),
+        sizes(maxRegions + 1, kSentinel),
+        l(sizes),
+        t(sizes),
+        r(sizes),
+        b(sizes),
+        boxes(4 * size_t{maxRegions} + 4, kSentinel),
+        levels(maxRegions + 1, 0xA5),
+        polarity(levels),
         centroids(2 * size_t{maxRegions} + 2, -7.0f) {}
   // Copies the first n regions out and checks that nothing past them was written.
   void collect(Regions& out, uint32_t n, bool hasLevels, bool hasPolarity, bool hasBoxes, bool records,
@@ -93,7 +100,8 @@ struct Buffers {
       if (hasPolarity) out.polarity.push_back(polarity[i]);
       if (polarityValue >= 0) out.polarity.push_back(uint8_t(polarityValue));
       if (hasBoxes)
-        for (int k = 0; k < 4; ++k) out.box.push_back(records ? boxes[4 * i + k] : (k == 0 ? l : k == 1 ? t : k == 2 ? r : b)[i]);
+        for (int k = 0; k < 4; ++k)
+          out.box.push_back(records ? boxes[4 * i + k] : (k == 0 ? l : k == 1 ? t : k == 2 ? r : b)[i]);
       if (hasCentroids) out.centroids.push_back(centroids[2 * i]), out.centroids.push_back(centroids[2 * i + 1]);
     }
     for (size_t i = n; i < levels.size(); ++i) EXPECT_EQ(levels[i], hasLevels || i >= n ? 0xA5 : levels[i]);
@@ -116,24 +124,23 @@ Regions detect(Form f, hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, 
       o.collect(out, o.count, false, false, false, false, false);
       break;
     case kExt:
-      hbxMserExtu8(h, src, w, ht, stride, maxRegions, px, sz, &o.count, maxPixels, o.l.data(), o.t.data(),
-                   o.r.data(), o.b.data());
+      hbxMserExtu8(h, src, w, ht, stride, maxRegions, px, sz, &o.count, maxPixels, o.l.data(), o.t.data(), o.r.data(),
+                   o.b.data());
       out.count = o.count;
       o.collect(out, o.count, false, false, true, false, false);
       break;
     case kV2:
     case kNN8:
-      out.result = (f == kV2 ? hbxMseru8_v2 : hbxMserNN8u8)(h, src, w, ht, stride, maxRegions, px, sz,
-                                                             o.levels.data(), maxPixels, o.polarity.data());
+      out.result = (f == kV2 ? hbxMseru8_v2 : hbxMserNN8u8)(h, src, w, ht, stride, maxRegions, px, sz, o.levels.data(),
+                                                            maxPixels, o.polarity.data());
       out.count = uint32_t(out.result);
       o.collect(out, out.count, true, true, false, false, false);
       break;
     case kExtV2:
     case kExtNN8:
       out.result = (f == kExtV2 ? hbxMserExtu8_v2 : hbxMserExtNN8u8)(h, src, w, ht, stride, maxRegions, px, sz,
-                                                                     o.levels.data(), maxPixels, o.l.data(),
-                                                                     o.t.data(), o.r.data(), o.b.data(),
-                                                                     o.polarity.data());
+                                                                     o.levels.data(), maxPixels, o.l.data(), o.t.data(),
+                                                                     o.r.data(), o.b.data(), o.polarity.data());
       out.count = uint32_t(out.result);
       o.collect(out, out.count, true, true, true, false, false);
       break;
@@ -144,10 +151,9 @@ Regions detect(Form f, hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, 
       o.collect(out, out.count, true, true, true, false, true);
       break;
     case kSplit:
-      out.result = hbxMserSplitExtu8(h, src, w, ht, stride, maxRegions, maxPixels, maxRegions, maxPixels, &o.count,
-                                     px, sz, o.levels.data(), o.boxes.data(), o.centroids.data(), &d.count,
-                                     d.pixels.data(), d.sizes.data(), d.levels.data(), d.boxes.data(),
-                                     d.centroids.data());
+      out.result = hbxMserSplitExtu8(h, src, w, ht, stride, maxRegions, maxPixels, maxRegions, maxPixels, &o.count, px,
+                                     sz, o.levels.data(), o.boxes.data(), o.centroids.data(), &d.count, d.pixels.data(),
+                                     d.sizes.data(), d.levels.data(), d.boxes.data(), d.centroids.data());
       out.count = o.count + d.count;
       EXPECT_EQ(out.result, int32_t(out.count));
       o.collect(out, o.count, true, false, true, true, true, 1);
@@ -194,12 +200,14 @@ TEST_F(Mser, DrawnBlobsAreFoundWithPolarityLevelAndBox) {
       bool seen = false;
       for (uint32_t i = 0; i < r.count; ++i) {
         const uint32_t* bx = &r.box[4 * i];
-        if (r.polarity[i] != bright || std::abs(int(bx[0]) - (b.x - b.r)) > 1 || std::abs(int(bx[2]) - (b.x + b.r)) > 1 ||
-            std::abs(int(bx[1]) - (b.y - b.r)) > 1 || std::abs(int(bx[3]) - (b.y + b.r)) > 1)
+        if (r.polarity[i] != bright || std::abs(int(bx[0]) - (b.x - b.r)) > 1 ||
+            std::abs(int(bx[2]) - (b.x + b.r)) > 1 || std::abs(int(bx[1]) - (b.y - b.r)) > 1 ||
+            std::abs(int(bx[3]) - (b.y + b.r)) > 1)
           continue;
         seen = true;
         // The threshold lies between the blob's and the background's values.
-        EXPECT_TRUE(bright ? r.levels[i] > 131 && r.levels[i] <= b.value + 3 : r.levels[i] < 125 && r.levels[i] + 3 >= b.value)
+        EXPECT_TRUE(bright ? r.levels[i] > 131 && r.levels[i] <= b.value + 3
+                           : r.levels[i] < 125 && r.levels[i] + 3 >= b.value)
             << int(r.levels[i]);
       }
       EXPECT_TRUE(seen) << b.x << "," << b.y << (eight ? " nn8" : "");
@@ -345,136 +353,164 @@ TEST_F(Mser, MismatchedCallsDetectNothing) {
   }
 }
 
-// Null pointers: the void forms write one error line and no output, the value forms return 0
-// with no line, at every level.
-TEST_F(Mser, NullArgumentsAreRejected) {
-  std::vector<uint8_t> img(64 * 64, 100);
-  Handle hd(false, 64, 64);
-  uint32_t u[8] = {7, 7, 7, 7, 7, 7, 7, 7};
-  uint8_t b[8] = {7, 7, 7, 7, 7, 7, 7, 7};
-  float fl[8] = {7, 7, 7, 7, 7, 7, 7, 7};
-  const uint8_t* s = img.data();
-  hbxMser* h = hd.h;
-  // Each list: the call with its k-th pointer argument null (k = 0: handle, 1: src, ...).
-  using Call = std::function<void(int)>;
-  auto nul = [](int k, int i, auto* p) { return k == i ? nullptr : p; };
-  const std::vector<std::pair<int, Call>> voidForms = {
-      {5, [&](int k) {
-         hbxMseru8(nul(k, 0, h), nul(k, 1, s), 64, 64, 0, 4, nul(k, 2, u), nul(k, 3, u), 8, nul(k, 4, u));
-       }},
-      {9, [&](int k) {
-         hbxMserExtu8(nul(k, 0, h), nul(k, 1, s), 64, 64, 0, 4, nul(k, 2, u), nul(k, 3, u), nul(k, 4, u), 8,
-                      nul(k, 5, u), nul(k, 6, u), nul(k, 7, u), nul(k, 8, u));
-       }},
+// One call of a form whose k-th pointer argument (0: handle, 1: src, then the outputs in
+// order) is replaced: by null, or moved 1 element off its 16-byte alignment. Flat 64 x 64
+// image: nothing is found, so only counts are written.
+enum class Change { kNull, kMisalign };
+constexpr int kPointers[] = {5, 9, 6, 6, 10, 10, 11, 14};
+
+alignas(16) uint8_t gImg[64 * 72], gBytes[2][16];
+alignas(16) uint32_t gWords[8][16];
+alignas(16) float gFloats[2][16];
+
+// Every output still holds what callWith put there.
+bool outputsUntouched() {
+  auto all = [](const auto& a, auto v) {
+    return std::all_of(&a[0][0], &a[0][0] + sizeof a / sizeof a[0][0], [&](auto x) { return x == v; });
   };
-  using ValueCall = std::function<int32_t(int)>;
-  const std::vector<std::pair<int, ValueCall>> valueForms = {
-      {6, [&](int k) {
-         return hbxMseru8_v2(nul(k, 0, h), nul(k, 1, s), 64, 64, 0, 4, nul(k, 2, u), nul(k, 3, u), nul(k, 4, b), 8,
-                             nul(k, 5, b));
-       }},
-      {6, [&](int k) {
-         return hbxMserNN8u8(nul(k, 0, h), nul(k, 1, s), 64, 64, 0, 4, nul(k, 2, u), nul(k, 3, u), nul(k, 4, b), 8,
-                             nul(k, 5, b));
-       }},
-      {10, [&](int k) {
-         return hbxMserExtu8_v2(nul(k, 0, h), nul(k, 1, s), 64, 64, 0, 4, nul(k, 2, u), nul(k, 3, u), nul(k, 4, b),
-                                8, nul(k, 5, u), nul(k, 6, u), nul(k, 7, u), nul(k, 8, u), nul(k, 9, b));
-       }},
-      {10, [&](int k) {
-         return hbxMserExtNN8u8(nul(k, 0, h), nul(k, 1, s), 64, 64, 0, 4, nul(k, 2, u), nul(k, 3, u), nul(k, 4, b),
-                                8, nul(k, 5, u), nul(k, 6, u), nul(k, 7, u), nul(k, 8, u), nul(k, 9, b));
-       }},
-      {11, [&](int k) {
-         return hbxMserExtu8_v3(nul(k, 0, h), nul(k, 1, s), 64, 64, 0, 4, nul(k, 2, u), nul(k, 3, u), nul(k, 4, b),
-                                nul(k, 5, b), 8, nul(k, 6, u), nul(k, 7, u), nul(k, 8, u), nul(k, 9, u),
-                                nul(k, 10, fl));
-       }},
-      {14, [&](int k) {
-         return hbxMserSplitExtu8(nul(k, 0, h), nul(k, 1, s), 64, 64, 0, 4, 8, 4, 8, nul(k, 2, u), nul(k, 3, u),
-                                  nul(k, 4, u), nul(k, 5, b), nul(k, 6, u), nul(k, 7, fl), nul(k, 8, u),
-                                  nul(k, 9, u), nul(k, 10, u), nul(k, 11, b), nul(k, 12, u), nul(k, 13, fl));
-       }},
-  };
-  for (int level = 0; level < 4; ++level) {
-    for (Form f : {kMser, kExt, kV2, kNN8, kExtV2, kExtNN8, kExtV3, kSplit}) hbxtest::setLevel(slotOf(f), level);
-    hbxtest::setLevel(hbx::slot::hbxMserRelease, level);
-    hbxtest::LogCapture log;
-    for (const auto& [n, call] : voidForms)
-      for (int k = 0; k < n; ++k) {
-        log.clear();
-        call(k);
-        EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u) << k;
-      }
-    for (const auto& [n, call] : valueForms)
-      for (int k = 0; k < n; ++k) EXPECT_EQ(call(k), 0) << k;
-    log.clear();
-    hbxMserRelease(nullptr);
-    EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u);
-    log.clear();
-    for (const auto& [n, call] : valueForms) call(n);  // the untouched probe: all given, tiny capacities
-    EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 0u);
-  }
-  for (uint32_t v : u) EXPECT_TRUE(v == 7 || v == 0);  // only the last, accepted calls wrote counts of 0
-  for (float v : fl) EXPECT_EQ(v, 7.0f);
+  return all(gBytes, uint8_t{0xA5}) && all(gWords, kSentinel) && all(gFloats, -7.0f);
 }
 
-// Level 2 falls back to level 1 while the checks are on and a listed pointer is not 8-byte
-// aligned or a listed value (srcStride; the split form's maxPixelsPlus and maxRegionsMinus) is
-// not a multiple of 8. No GPU rule; the handle entry points have no rule.
+int32_t callWith(Form f, hbxMser* h, int k, Change c, uint32_t stride = 0) {
+  uint8_t* img = gImg;
+  auto& b = gBytes;
+  auto& u = gWords;
+  auto& fl = gFloats;
+  std::fill(std::begin(gImg), std::end(gImg), uint8_t{100});
+  std::fill(&b[0][0], &b[0][0] + sizeof b, uint8_t{0xA5});
+  std::fill(&u[0][0], &u[0][0] + sizeof u / sizeof u[0][0], kSentinel);
+  std::fill(&fl[0][0], &fl[0][0] + sizeof fl / sizeof fl[0][0], -7.0f);
+  int i = 0;
+  auto arg = [&](auto* p) {
+    const bool hit = i++ == k;
+    return hit ? (c == Change::kNull ? nullptr : p + 1) : p;
+  };
+  // Arguments are evaluated in an unspecified order: take them in order first.
+  hbxMser* hp = k == 0 && c == Change::kNull ? nullptr : h;
+  ++i;
+  const uint8_t* s = arg(img);
+  uint32_t* p[8];
+  for (int n = 0; n < 8; ++n) p[n] = u[n];
+  switch (f) {
+    case kMser: {
+      uint32_t *a = arg(p[0]), *z = arg(p[1]), *n = arg(p[2]);
+      hbxMseru8(hp, s, 64, 64, stride, 4, a, z, 8, n);
+      return -1;
+    }
+    case kExt: {
+      uint32_t *a = arg(p[0]), *z = arg(p[1]), *n = arg(p[2]), *l = arg(p[3]), *t = arg(p[4]), *r = arg(p[5]),
+               *bt = arg(p[6]);
+      hbxMserExtu8(hp, s, 64, 64, stride, 4, a, z, n, 8, l, t, r, bt);
+      return -1;
+    }
+    case kV2:
+    case kNN8: {
+      uint32_t *a = arg(p[0]), *z = arg(p[1]);
+      uint8_t *lv = arg(b[0]), *pol = arg(b[1]);
+      return (f == kV2 ? hbxMseru8_v2 : hbxMserNN8u8)(hp, s, 64, 64, stride, 4, a, z, lv, 8, pol);
+    }
+    case kExtV2:
+    case kExtNN8: {
+      uint32_t *a = arg(p[0]), *z = arg(p[1]);
+      uint8_t* lv = arg(b[0]);
+      uint32_t *l = arg(p[3]), *t = arg(p[4]), *r = arg(p[5]), *bt = arg(p[6]);
+      uint8_t* pol = arg(b[1]);
+      return (f == kExtV2 ? hbxMserExtu8_v2 : hbxMserExtNN8u8)(hp, s, 64, 64, stride, 4, a, z, lv, 8, l, t, r, bt, pol);
+    }
+    case kExtV3: {
+      uint32_t *a = arg(p[0]), *z = arg(p[1]);
+      uint8_t *lv = arg(b[0]), *pol = arg(b[1]);
+      uint32_t *l = arg(p[3]), *t = arg(p[4]), *r = arg(p[5]), *bt = arg(p[6]);
+      float* ct = arg(fl[0]);
+      return hbxMserExtu8_v3(hp, s, 64, 64, stride, 4, a, z, lv, pol, 8, l, t, r, bt, ct);
+    }
+    case kSplit: {
+      uint32_t *cP = arg(p[0]), *aP = arg(p[1]), *zP = arg(p[2]);
+      uint8_t* lP = arg(b[0]);
+      uint32_t* bP = arg(p[3]);
+      float* tP = arg(fl[0]);
+      uint32_t *cM = arg(p[4]), *aM = arg(p[5]), *zM = arg(p[6]);
+      uint8_t* lM = arg(b[1]);
+      uint32_t* bM = arg(p[7]);
+      float* tM = arg(fl[1]);
+      return hbxMserSplitExtu8(hp, s, 64, 64, stride, 4, 8, 8, 8, cP, aP, zP, lP, bP, tP, cM, aM, zM, lM, bM, tM);
+    }
+  }
+  return -2;
+}
+
+// Null pointers: the void forms write one error line, the value forms return 0 with no line,
+// at every level; nothing is written.
+TEST_F(Mser, NullArgumentsAreRejected) {
+  Handle four(false, 64, 64), eight(true, 64, 64);
+  for (int level = 0; level < 4; ++level)
+    for (Form f : {kMser, kExt, kV2, kNN8, kExtV2, kExtNN8, kExtV3, kSplit}) {
+      hbxtest::setLevel(slotOf(f), level);
+      hbxMser* h = nn8(f) ? eight.h : four.h;
+      callWith(f, h, -1, Change::kNull);  // accepted: counts of 0 written
+      EXPECT_EQ(outputsUntouched(), !(f == kMser || f == kExt || f == kSplit)) << f;
+      for (int k = 0; k < kPointers[f]; ++k) {
+        hbxtest::LogCapture log;
+        const int32_t r = callWith(f, h, k, Change::kNull);
+        EXPECT_EQ(log.count(ANDROID_LOG_ERROR), r == -1 ? 1u : 0u) << "form " << f << " pointer " << k;
+        EXPECT_TRUE(r == -1 || r == 0);
+        EXPECT_TRUE(outputsUntouched()) << "form " << f << " pointer " << k;
+      }
+    }
+  hbxtest::LogCapture log;
+  hbxMserRelease(nullptr);
+  EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u);
+}
+
+// Level 2 falls back to level 1 while the checks are on and a pointer other than the handle is
+// not 8-byte aligned, srcStride is not a multiple of 8, or (split form) maxPixelsPlus or
+// maxRegionsMinus is not. No GPU rule; the handle entry points have no rule.
 TEST_F(Mser, LevelRules) {
-  alignas(16) static uint8_t img[72 * 64];
+  Handle four(false, 72, 64), eight(true, 72, 64);
+  for (Form f : {kMser, kExt, kV2, kNN8, kExtV2, kExtNN8, kExtV3, kSplit}) {
+    hbxMser* h = nn8(f) ? eight.h : four.h;
+    auto level = [&](int lv, int checks, int k, uint32_t stride = 0) {
+      hbxtest::setLevel(slotOf(f), lv);
+      HW_constraint_checks_enable = checks;
+      return hbxtest::levelOf([&] { callWith(f, h, k, Change::kMisalign, stride); });
+    };
+    EXPECT_EQ(level(2, 1, -1), 'Q') << f;
+    EXPECT_EQ(level(2, 1, -1, 72), 'Q') << f;
+    EXPECT_EQ(level(2, 1, -1, 68), 'V') << f;
+    EXPECT_EQ(level(2, 0, -1, 68), 'Q') << f;
+    EXPECT_EQ(level(3, 1, 1, 68), 'G') << f;
+    EXPECT_EQ(level(1, 1, 1, 68), 'V') << f;
+    for (int k = 1; k < kPointers[f]; ++k) {
+      EXPECT_EQ(level(2, 1, k), 'V') << "form " << f << " pointer " << k;
+      EXPECT_EQ(level(2, 0, k), 'Q') << "form " << f << " pointer " << k;
+    }
+  }
+  // The split form's two capacities that must be multiples of 8.
   alignas(16) static uint32_t u[64];
   alignas(16) static uint8_t b[64];
   alignas(16) static float fl[64];
-  Handle hd(false, 72, 64);
-  hbxMser* h = hd.h;
-  auto v2 = [&](const uint8_t* s, uint32_t st, uint32_t* px, uint8_t* pol) {
-    return [=] { hbxMseru8_v2(h, s, 64, 64, st, 4, px, u + 8, b, 8, pol); };
+  alignas(16) static uint8_t img[64 * 64];
+  auto split = [&](uint32_t mpP, uint32_t mrM) {
+    return [=, &four] {
+      hbxMserSplitExtu8(four.h, img, 64, 64, 0, 4, mpP, mrM, 8, u, u + 2, u + 4, b, u + 8, fl, u + 16, u + 18, u + 20,
+                        b + 8, u + 24, fl + 8);
+    };
   };
-  auto split = [&](uint32_t mpP, uint32_t mrM, float* ct) {
-    return [=] { hbxMserSplitExtu8(h, img, 64, 64, 0, 4, mpP, mrM, 8, u, u + 2, u + 4, b, u + 8, fl, u + 16, u + 18,
-                                   u + 20, b + 8, u + 24, ct); };
-  };
-  auto ext = [&](uint32_t* bottom) {
-    return [=] { hbxMserExtu8(h, img, 64, 64, 0, 4, u, u + 2, u + 14, 8, u + 4, u + 6, u + 8, bottom); };
-  };
-  struct Case {
-    const char* what;
-    hbx::SlotRef slot;
-    int level, checks;
-    std::function<void()> call;
-    char want;
-  };
-  const Case cases[] = {
-      {"dsp ok", hbx::slot::hbxMseru8_v2, 2, 1, v2(img, 0, u, b + 16), 'Q'},
-      {"dsp src 4-aligned", hbx::slot::hbxMseru8_v2, 2, 1, v2(img + 4, 72, u, b + 16), 'V'},
-      {"dsp src 8-aligned", hbx::slot::hbxMseru8_v2, 2, 1, v2(img + 8, 72, u, b + 16), 'Q'},
-      {"dsp stride 68", hbx::slot::hbxMseru8_v2, 2, 1, v2(img, 68, u, b + 16), 'V'},
-      {"dsp stride 68 unchecked", hbx::slot::hbxMseru8_v2, 2, 0, v2(img, 68, u, b + 16), 'Q'},
-      {"dsp pixels 4-aligned", hbx::slot::hbxMseru8_v2, 2, 1, v2(img, 0, u + 1, b + 16), 'V'},
-      {"dsp polarity 1-aligned", hbx::slot::hbxMseru8_v2, 2, 1, v2(img, 0, u, b + 17), 'V'},
-      {"gpu has no rule", hbx::slot::hbxMseru8_v2, 3, 1, v2(img + 1, 63, u + 1, b + 17), 'G'},
-      {"level 1 stays", hbx::slot::hbxMseru8_v2, 1, 1, v2(img + 4, 68, u, b), 'V'},
-      {"ext ok", hbx::slot::hbxMserExtu8, 2, 1, ext(u + 10), 'Q'},
-      {"ext bottom 4-aligned", hbx::slot::hbxMserExtu8, 2, 1, ext(u + 11), 'V'},
-      {"split ok", hbx::slot::hbxMserSplitExtu8, 2, 1, split(8, 16, fl + 2), 'Q'},
-      {"split a7 12", hbx::slot::hbxMserSplitExtu8, 2, 1, split(12, 16, fl + 2), 'V'},
-      {"split a8 4", hbx::slot::hbxMserSplitExtu8, 2, 1, split(8, 4, fl + 2), 'V'},
-      {"split a8 4 unchecked", hbx::slot::hbxMserSplitExtu8, 2, 0, split(8, 4, fl + 2), 'Q'},
-      {"split centroids 4-aligned", hbx::slot::hbxMserSplitExtu8, 2, 1, split(8, 16, fl + 1), 'V'},
-  };
-  for (const Case& c : cases) {
-    hbxtest::setLevel(c.slot, c.level);
-    HW_constraint_checks_enable = c.checks;
-    EXPECT_EQ(hbxtest::levelOf(c.call), c.want) << c.what;
-  }
+  hbxtest::setLevel(hbx::slot::hbxMserSplitExtu8, 2);
+  HW_constraint_checks_enable = 1;
+  EXPECT_EQ(hbxtest::levelOf(split(8, 16)), 'Q');
+  EXPECT_EQ(hbxtest::levelOf(split(12, 16)), 'V');
+  EXPECT_EQ(hbxtest::levelOf(split(8, 4)), 'V');
+  EXPECT_EQ(hbxtest::levelOf(split(7, 16)), 'V');
+  EXPECT_EQ(hbxtest::levelOf(split(0, 0)), 'Q');
+  HW_constraint_checks_enable = 0;
+  EXPECT_EQ(hbxtest::levelOf(split(12, 4)), 'Q');
   // Handles: made and released at each level, whatever the switch.
-  for (int level = 0; level < 4; ++level) {
-    hbxtest::setLevel(hbx::slot::hbxMserInit, level);
-    hbxtest::setLevel(hbx::slot::hbxMserNN8Init, level);
-    hbxtest::setLevel(hbx::slot::hbxMserRelease, level);
-    const char want = "CVQG"[level];
+  for (int lv = 0; lv < 4; ++lv) {
+    hbxtest::setLevel(hbx::slot::hbxMserInit, lv);
+    hbxtest::setLevel(hbx::slot::hbxMserNN8Init, lv);
+    hbxtest::setLevel(hbx::slot::hbxMserRelease, lv);
+    const char want = "CVQG"[lv];
     hbxMser* m = nullptr;
     EXPECT_EQ(hbxtest::levelOf([&] { EXPECT_EQ(hbxMserInit(13, 7, 2, 1, 9, 1.0f, 0.0f, &m), 1); }), want);
     EXPECT_EQ(hbxtest::levelOf([&] { hbxMserRelease(m); }), want);
@@ -514,8 +550,8 @@ TEST_F(Mser, HandlesAndAllocationFailure) {
   for (int i = 0; i < 20; ++i) {
     const bool eight = i % 2;
     ASSERT_EQ((eight ? hbxMserNN8Init : hbxMserInit)(120, 90, 1, 1, 10000, 2.0f, 0.0f, &m), 1);
-    EXPECT_GT((eight ? hbxMserNN8u8 : hbxMseru8_v2)(m, noise.data(), 120, 90, 0, 1000, px.data(), sz.data(),
-                                                     lv.data(), 50000, pol.data()),
+    EXPECT_GT((eight ? hbxMserNN8u8 : hbxMseru8_v2)(m, noise.data(), 120, 90, 0, 1000, px.data(), sz.data(), lv.data(),
+                                                    50000, pol.data()),
               0);
     hbxMserRelease(m);
   }
@@ -545,7 +581,8 @@ TEST(MserKernels, VectorKernelsMatchTheReferenceOnEveryTarget) {
   for (int v = 0; v < 2; ++v) {
     v ? uVHelper() : uCHelper();
     k[v] = {{MSER_PreProcessPlus_, MSER_PreProcessMinus_, MSER_NN8_PreProcessPlus_, MSER_NN8_PreProcessMinus_},
-            MSER_boundBox_, MSER_boundBox_v3_};
+            MSER_boundBox_,
+            MSER_boundBox_v3_};
   }
   uCHelper();
   for (int i = 0; i < 4; ++i) EXPECT_NE(k[0].pre[i], k[1].pre[i]);

@@ -30,7 +30,8 @@ cv::Mat scene(int w, int h, uint32_t seed, std::vector<Box>& drawn) {
   cv::Mat img;
   cv::resize(small, img, {w, h}, 0, 0, cv::INTER_LINEAR);
   for (int i = 0; i < 10; ++i) {
-    const int r = 6 + int(rng() % 12), x = r + 3 + int(rng() % (w - 2 * r - 6)), y = r + 3 + int(rng() % (h - 2 * r - 6));
+    const int r = 6 + int(rng() % 12), x = r + 3 + int(rng() % (w - 2 * r - 6)),
+              y = r + 3 + int(rng() % (h - 2 * r - 6));
     const bool bright = rng() % 2;
     cv::circle(img, {x, y}, r, cv::Scalar(bright ? 220 + rng() % 30 : 10 + rng() % 30), -1);
     drawn.push_back({x - r, y - r, x + r, y + r});
@@ -55,8 +56,8 @@ TEST(MserPeer, RegionsNearOpenCv) {
       std::vector<uint32_t> px(2000000), sz(5000), l(5000), t(5000), r(5000), b(5000);
       std::vector<uint8_t> lv(5000), pol(5000);
       const int n = (eight ? hbxMserExtNN8u8 : hbxMserExtu8_v2)(m, img.data, w, h, 0, 5000, px.data(), sz.data(),
-                                                                  lv.data(), uint32_t(px.size()), l.data(), t.data(),
-                                                                  r.data(), b.data(), pol.data());
+                                                                lv.data(), uint32_t(px.size()), l.data(), t.data(),
+                                                                r.data(), b.data(), pol.data());
       hbxMserRelease(m);
       auto cvm = cv::MSER::create(delta, minArea, maxArea, maxVar, minDiv);
       cvm->setPass2Only(false);
