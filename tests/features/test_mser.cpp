@@ -298,6 +298,27 @@ TEST_F(Mser, EightConnectedJoinsDiagonalNeighbours) {
   EXPECT_EQ(r8.levels[0], 250);
 }
 
+// A flat image, down to one pixel, is one bright and one dark region covering it, at every
+// level of every form.
+TEST_F(Mser, FlatImagesOfAnySizeAreOneRegionPerPass) {
+  for (auto [w, ht] : {std::pair{1u, 1u}, {1u, 7u}, {7u, 1u}, {3u, 2u}, {17u, 9u}}) {
+    const std::vector<uint8_t> img(size_t{w} * ht, 100);
+    Handle four(false, w, ht, 5, 1, 1000), eight(true, w, ht, 5, 1, 1000);
+    for (Form f : {kMser, kExt, kV2, kNN8, kExtV2, kExtNN8, kExtV3, kSplit})
+      hbxtest::atEachLevel(slotOf(f), [&](int level) {
+        const Regions r = detect(f, nn8(f) ? eight.h : four.h, img.data(), w, ht, 0, 4, 400);
+        ASSERT_EQ(r.count, 2u) << w << "x" << ht << " form " << f << " level " << level;
+        EXPECT_EQ(r.sizes, (std::vector<uint32_t>{w * ht, w * ht}));
+        if (!r.polarity.empty()) {
+          EXPECT_EQ(r.polarity, (std::vector<uint8_t>{1, 0}));
+        }
+        if (!r.box.empty()) {
+          EXPECT_EQ(r.box, (std::vector<uint32_t>{0, 0, w - 1, ht - 1, 0, 0, w - 1, ht - 1}));
+        }
+      });
+  }
+}
+
 // Reported regions stop at the first that does not fit either capacity; the split lists have
 // capacities of their own.
 TEST_F(Mser, CapacitiesBoundEveryOutput) {
