@@ -104,9 +104,10 @@ struct Buffers {
           out.box.push_back(records ? boxes[4 * i + k] : (k == 0 ? l : k == 1 ? t : k == 2 ? r : b)[i]);
       if (hasCentroids) out.centroids.push_back(centroids[2 * i]), out.centroids.push_back(centroids[2 * i + 1]);
     }
-    for (size_t i = n; i < levels.size(); ++i) EXPECT_EQ(levels[i], hasLevels || i >= n ? 0xA5 : levels[i]);
+    for (size_t i = n; i < levels.size(); ++i) EXPECT_TRUE(levels[i] == 0xA5 && polarity[i] == 0xA5);
     for (size_t i = 4 * size_t{n}; i < boxes.size(); ++i) EXPECT_EQ(boxes[i], kSentinel);
-    for (size_t i = n; i < l.size(); ++i) EXPECT_TRUE(l[i] == kSentinel && b[i] == kSentinel);
+    for (size_t i = n; i < l.size(); ++i)
+      EXPECT_TRUE(l[i] == kSentinel && t[i] == kSentinel && r[i] == kSentinel && b[i] == kSentinel);
     for (size_t i = 2 * size_t{n}; i < centroids.size(); ++i) EXPECT_EQ(centroids[i], -7.0f);
   }
 };
