@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "features/geometry_impl.h"
 #include "features/region_memory.h"
 #include "runtime/entry.h"
 #include "runtime/kernels.h"
@@ -654,14 +655,6 @@ HBX_MSER_PAIR(int32_t, hbxMserSplitExtu8STC, hbxMserSplitExtu8V, mserSplitExtu8,
 
 // ---- Entry points ---------------------------------------------------------------------
 
-namespace {
-bool all8(std::initializer_list<const void*> ptrs) {
-  for (const void* p : ptrs)
-    if (!hbx::aligned(p, 8)) return false;
-  return true;
-}
-}  // namespace
-
 HBX_API int32_t hbxMserInit(uint32_t width, uint32_t height, uint32_t delta, uint32_t minArea, uint32_t maxArea,
                             float maxVariation, float minDiversity, hbxMser** handle) {
   hbx::Call op(__func__, hbx::slot::hbxMserInit);
@@ -686,7 +679,7 @@ HBX_API void hbxMseru8(hbxMser* h, const uint8_t* src, uint32_t w, uint32_t ht, 
                        uint32_t* pixels, uint32_t* sizes, uint32_t maxPixels, uint32_t* count) {
   if (!stride) stride = w;
   hbx::Call op(__func__, hbx::slot::hbxMseru8,
-               {.dsp = !all8({src, pixels, sizes, count}) || !hbx::multipleOf(stride, 8)});
+               {.dsp = hbx::misaligned({src, pixels, sizes, count}, 8) || !hbx::multipleOf(stride, 8)});
   if (!h || !src || !pixels || !sizes || !count) return op.reject("null pointer");
   op.run<decltype(hbxMseru8FxpSTC)>(h, src, w, ht, stride, maxRegions, pixels, sizes, maxPixels, count);
 }
@@ -696,7 +689,8 @@ HBX_API void hbxMserExtu8(hbxMser* h, const uint8_t* src, uint32_t w, uint32_t h
                           uint32_t* top, uint32_t* right, uint32_t* bottom) {
   if (!stride) stride = w;
   hbx::Call op(__func__, hbx::slot::hbxMserExtu8,
-               {.dsp = !all8({src, pixels, sizes, count, left, top, right, bottom}) || !hbx::multipleOf(stride, 8)});
+               {.dsp = hbx::misaligned({src, pixels, sizes, count, left, top, right, bottom}, 8) ||
+                       !hbx::multipleOf(stride, 8)});
   if (!h || !src || !pixels || !sizes || !count || !left || !top || !right || !bottom) return op.reject("null pointer");
   op.run<decltype(hbxMserExtu8FxpSTC)>(h, src, w, ht, stride, maxRegions, pixels, sizes, count, maxPixels, left, top,
                                        right, bottom);
@@ -709,7 +703,8 @@ int32_t v2Entry(const char* name, hbx::SlotRef slot, hbxMser* h, const uint8_t* 
                 uint32_t stride, uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes, uint8_t* levels,
                 uint32_t maxPixels, uint8_t* polarity) {
   if (!stride) stride = w;
-  hbx::Call op(name, slot, {.dsp = !all8({src, pixels, levels, polarity, sizes}) || !hbx::multipleOf(stride, 8)});
+  hbx::Call op(name, slot,
+               {.dsp = hbx::misaligned({src, pixels, levels, polarity, sizes}, 8) || !hbx::multipleOf(stride, 8)});
   if (!h || !src || !pixels || !sizes || !levels || !polarity) return 0;
   return op.run<decltype(hbxMseru8_v2STC)>(h, src, w, ht, stride, maxRegions, pixels, sizes, levels, maxPixels,
                                            polarity);
@@ -720,9 +715,9 @@ int32_t extV2Entry(const char* name, hbx::SlotRef slot, hbxMser* h, const uint8_
                    uint32_t maxPixels, uint32_t* left, uint32_t* top, uint32_t* right, uint32_t* bottom,
                    uint8_t* polarity) {
   if (!stride) stride = w;
-  hbx::Call op(
-      name, slot,
-      {.dsp = !all8({src, pixels, levels, left, sizes, top, right, bottom, polarity}) || !hbx::multipleOf(stride, 8)});
+  hbx::Call op(name, slot,
+               {.dsp = hbx::misaligned({src, pixels, levels, left, sizes, top, right, bottom, polarity}, 8) ||
+                       !hbx::multipleOf(stride, 8)});
   if (!h || !src || !pixels || !sizes || !levels || !left || !top || !right || !bottom || !polarity) return 0;
   return op.run<decltype(hbxMserExtu8_v2STC)>(h, src, w, ht, stride, maxRegions, pixels, sizes, levels, maxPixels, left,
                                               top, right, bottom, polarity);
@@ -765,9 +760,10 @@ HBX_API int32_t hbxMserExtu8_v3(hbxMser* h, const uint8_t* src, uint32_t w, uint
                                 uint8_t* polarity, uint32_t maxPixels, uint32_t* left, uint32_t* top, uint32_t* right,
                                 uint32_t* bottom, float* centroids) {
   if (!stride) stride = w;
-  hbx::Call op(__func__, hbx::slot::hbxMserExtu8_v3,
-               {.dsp = !all8({src, pixels, sizes, levels, polarity, left, top, right, bottom, centroids}) ||
-                       !hbx::multipleOf(stride, 8)});
+  hbx::Call op(
+      __func__, hbx::slot::hbxMserExtu8_v3,
+      {.dsp = hbx::misaligned({src, pixels, sizes, levels, polarity, left, top, right, bottom, centroids}, 8) ||
+              !hbx::multipleOf(stride, 8)});
   if (!h || !src || !pixels || !sizes || !levels || !polarity || !left || !top || !right || !bottom || !centroids)
     return 0;
   return op.run<decltype(hbxMserExtu8_v3STC)>(h, src, w, ht, stride, maxRegions, pixels, sizes, levels, polarity,
@@ -782,8 +778,9 @@ HBX_API int32_t hbxMserSplitExtu8(hbxMser* h, const uint8_t* src, uint32_t w, ui
                                   uint8_t* levelsMinus, uint32_t* boxesMinus, float* centroidsMinus) {
   if (!stride) stride = w;
   hbx::Call op(__func__, hbx::slot::hbxMserSplitExtu8,
-               {.dsp = !all8({src, countPlus, pixelsPlus, sizesPlus, levelsPlus, boxesPlus, centroidsPlus, countMinus,
-                              pixelsMinus, sizesMinus, levelsMinus, boxesMinus, centroidsMinus}) ||
+               {.dsp = hbx::misaligned({src, countPlus, pixelsPlus, sizesPlus, levelsPlus, boxesPlus, centroidsPlus,
+                                        countMinus, pixelsMinus, sizesMinus, levelsMinus, boxesMinus, centroidsMinus},
+                                       8) ||
                        !hbx::multipleOf(stride, 8) || !hbx::multipleOf(maxPixelsPlus, 8) ||
                        !hbx::multipleOf(maxRegionsMinus, 8)});
   if (!h || !src || !countPlus || !pixelsPlus || !sizesPlus || !levelsPlus || !boxesPlus || !centroidsPlus ||
