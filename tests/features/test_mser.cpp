@@ -320,6 +320,35 @@ TEST_F(Mser, FlatImagesOfAnySizeAreOneRegionPerPass) {
   }
 }
 
+// Random small images, strides, parameters and capacities: every form stays inside its buffers
+// (sentinels; the address sanitizer in CI) and level 1 agrees with level 0.
+TEST_F(Mser, RandomCasesStayInsideTheirBuffers) {
+  std::mt19937 rng(11);
+  uint32_t found = 0;
+  for (int run = 0; run < 60; ++run) {
+    const uint32_t w = 1 + rng() % 40, ht = 1 + rng() % 30, stride = w + rng() % 9;
+    std::vector<uint8_t> img(size_t{stride} * ht);
+    const uint32_t levels = 2 + rng() % 40;  // few grey levels: plateaus and merges
+    for (auto& v : img) v = uint8_t(rng() % levels * (255 / levels));
+    const uint32_t delta = rng() % 8 == 0 ? 300 : rng() % 9, minArea = rng() % 6, maxArea = 1 + rng() % 900;
+    const float maxVar = rng() % 5 == 0 ? NAN : float(rng() % 100) / 25.0f, minDiv = float(rng() % 60) / 50.0f - 0.1f;
+    const uint32_t maxRegions = rng() % 12, maxPixels = rng() % 3000;
+    Handle four(false, w, ht, delta, minArea, maxArea, maxVar, minDiv), eight(true, w, ht, delta, minArea, maxArea,
+                                                                                maxVar, minDiv);
+    for (Form f : {kMser, kExt, kV2, kNN8, kExtV2, kExtNN8, kExtV3, kSplit}) {
+      hbxMser* h = nn8(f) ? eight.h : four.h;
+      hbxtest::setLevel(slotOf(f), 0);
+      const Regions want = detect(f, h, img.data(), w, ht, stride, maxRegions, maxPixels);
+      hbxtest::setLevel(slotOf(f), 1);
+      EXPECT_TRUE(detect(f, h, img.data(), w, ht, stride, maxRegions, maxPixels) == want) << run << " form " << f;
+      EXPECT_LE(want.count, f == kSplit ? 2 * maxRegions : maxRegions);
+      for (uint32_t p : want.pixels) EXPECT_TRUE((p & 0xFFFF) < w && (p >> 16) < ht);
+      found += want.count;
+    }
+  }
+  EXPECT_GT(found, 100u);  // the cases are not all empty
+}
+
 // Reported regions stop at the first that does not fit either capacity; the split lists have
 // capacities of their own.
 TEST_F(Mser, CapacitiesBoundEveryOutput) {
