@@ -181,19 +181,23 @@ struct hbxMser {
 
 namespace {
 
-// The passes' kernels: the pointers for the reference, the vector kernels for level 1.
+// The passes' kernels, read at every call: the kernel pointers for the reference, fixed
+// pointers to the vector kernels for level 1.
 struct Kernels {
-  MSER_PreProcessPlus_fn plus, minus;
-  MSER_boundBox_fn box;
-  MSER_boundBox_v3_fn box3;
+  MSER_PreProcessPlus_fn const *plus, *minus;
+  MSER_boundBox_fn const* box;
+  MSER_boundBox_v3_fn const* box3;
 };
 Kernels referenceKernels(bool nn8) {
-  return {nn8 ? MSER_NN8_PreProcessPlus_ : MSER_PreProcessPlus_,
-          nn8 ? MSER_NN8_PreProcessMinus_ : MSER_PreProcessMinus_, MSER_boundBox_, MSER_boundBox_v3_};
+  return {nn8 ? &MSER_NN8_PreProcessPlus_ : &MSER_PreProcessPlus_,
+          nn8 ? &MSER_NN8_PreProcessMinus_ : &MSER_PreProcessMinus_, &MSER_boundBox_, &MSER_boundBox_v3_};
 }
 Kernels vectorKernels(bool nn8) {
-  return {nn8 ? MSER_NN8_PreProcessPlusV : MSER_PreProcessPlusV,
-          nn8 ? MSER_NN8_PreProcessMinusV : MSER_PreProcessMinusV, MSER_boundBoxV, MSER_boundBox_v3V};
+  static constexpr MSER_PreProcessPlus_fn kPre[4] = {MSER_PreProcessPlusV, MSER_PreProcessMinusV,
+                                                     MSER_NN8_PreProcessPlusV, MSER_NN8_PreProcessMinusV};
+  static constexpr MSER_boundBox_fn kBox = MSER_boundBoxV;
+  static constexpr MSER_boundBox_v3_fn kBox3 = MSER_boundBox_v3V;
+  return {&kPre[nn8 ? 2 : 0], &kPre[nn8 ? 3 : 1], &kBox, &kBox3};
 }
 
 // What one set of outputs receives. Arrays other than pixels and sizes may be null (not
@@ -339,9 +343,9 @@ class Pass {
       uint32_t box[4];
       uint64_t sums[2];
       if (o.centroids)
-        k.box3(px, n.size, box, sums);
+        (*k.box3)(px, n.size, box, sums);
       else if (o.box[0] || o.boxRecords)
-        k.box(px, n.size, box);
+        (*k.box)(px, n.size, box);
       if (o.box[0])
         for (int b = 0; b < 4; ++b) o.box[b][r] = box[b];
       if (o.boxRecords) std::memcpy(o.boxRecords + 4 * size_t{r}, box, sizeof box);
@@ -496,7 +500,7 @@ uint32_t detect(hbxMser* h, bool nn8, const uint8_t* src, uint32_t w, uint32_t h
     for (uint32_t y = 0; y < ht; ++y) {
       uint16_t* row = cells + size_t{y + 1} * pitch;
       row[0] = row[w + 1] = kAccessed;
-      (pass == 0 ? k.plus : k.minus)(src + size_t{y} * stride, row + 1, w);
+      (*(pass == 0 ? k.plus : k.minus))(src + size_t{y} * stride, row + 1, w);
     }
     std::fill(cells + size_t{ht + 1} * pitch, cells + size_t{ht + 2} * pitch, kAccessed);
     Pass p(*h, w, nn8);
