@@ -3,6 +3,7 @@
 // counters), centres by falling votes, one radius per centre from the edge distances. All
 // arithmetic is integer, so every level gives the same circles.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -11,19 +12,11 @@
 
 namespace {
 
-// Exact floor(sqrt(n)).
+// Exact floor(sqrt(n)): the double root is within one of it.
 inline uint64_t isqrt64(uint64_t n) {
-  uint64_t r = 0, bit = uint64_t{1} << 62;
-  while (bit > n) bit >>= 2;
-  while (bit) {
-    if (n >= r + bit) {
-      n -= r + bit;
-      r = (r >> 1) + bit;
-    } else {
-      r >>= 1;
-    }
-    bit >>= 2;
-  }
+  uint64_t r = std::min<uint64_t>(static_cast<uint64_t>(std::sqrt(static_cast<double>(n))), 0xFFFFFFFFu);
+  while (r * r > n) --r;
+  while (r < 0xFFFFFFFFu && (r + 1) * (r + 1) <= n) ++r;
   return r;
 }
 
@@ -51,73 +44,143 @@ inline void sobel(const uint8_t* q, uint32_t s, int32_t& gx, int32_t& gy) {
     }
 }
 
-// Gradients of pixels 2 or more from the border into acc as L1 magnitudes: 3 x 3 Sobel planes
-// first (in the candidate and radius planes, free until the votes are in), then their 3 x 3
-// sums, equal to sobel() above. Then the pixels at or above the threshold that are maxima
-// along their gradient, rounded to 45 degrees; acc is cleared for the votes.
+// The 5 x 5 derivatives: the 3 x 3 Sobel summed over 3 x 3 is the separable pair
+// [1 3 4 3 1] x [-1 -1 0 1 1], so sums down five rows (v for gx, d for gy) and then along
+// five columns give the same integers. |gx|, |gy| <= 6120: everything fits in 16 bits.
+struct GradientRows {
+  int16_t *v, *d, *m;  // three rows each, row y in slot y % 3
+  uint8_t* flag;       // three rows
+};
+
+inline int16_t gxAt(const int16_t* v, uint32_t x) {
+  return static_cast<int16_t>((v[x + 1] + v[x + 2]) - (v[x - 1] + v[x - 2]));
+}
+inline int16_t gyAt(const int16_t* d, uint32_t x) {
+  return static_cast<int16_t>((d[x - 2] + d[x + 2]) + 3 * (d[x - 1] + d[x + 1]) + 4 * d[x]);
+}
+
+// Row y (2 from the border): the column sums, m = |gx| + |gy| (0 in the two outer columns)
+// and the flags of m at least `threshold`. Loops of few pointers each, so that the compiler's
+// overlap tests stay few and it vectorises them.
+void gradientRow(const uint8_t* src, size_t stride, uint32_t y, uint32_t w, int16_t threshold, const GradientRows& g,
+                 size_t slot) {
+  const uint8_t* r0 = src + (y - 2) * stride;
+  const uint8_t *r1 = r0 + stride, *r2 = r1 + stride, *r3 = r2 + stride, *r4 = r3 + stride;
+  int16_t* v = g.v + slot;
+  int16_t* d = g.d + slot;
+  for (uint32_t x = 0; x < w; ++x) v[x] = static_cast<int16_t>(r0[x] + 3 * (r1[x] + r3[x]) + 4 * r2[x] + r4[x]);
+  for (uint32_t x = 0; x < w; ++x) d[x] = static_cast<int16_t>((r3[x] + r4[x]) - (r0[x] + r1[x]));
+  int16_t* m = g.m + slot;
+  uint8_t* flag = g.flag + slot;
+  m[0] = m[1] = m[w - 2] = m[w - 1] = 0;
+  flag[0] = flag[1] = flag[w - 2] = flag[w - 1] = 0;
+  for (uint32_t x = 2; x + 2 < w; ++x) {
+    const int16_t sx = gxAt(v, x), sy = gyAt(d, x);
+    const int16_t mag = static_cast<int16_t>((sx < 0 ? -sx : sx) + (sy < 0 ? -sy : sy));
+    m[x] = mag;
+    flag[x] = mag >= threshold;
+  }
+}
+
+// Edge pixels: at or above the threshold and maxima along their gradient, rounded to 45 degrees
+// (above the neighbour behind, not below the one ahead), into the edge plane in raster order.
+// Row by row over rings of three rows in the candidate and radius planes (free until the votes
+// are in); only flagged pixels are looked at closely. acc is cleared for the votes.
 void findEdges(Circles& c) {
   const uint32_t w = c.w, h = c.h;
-  const size_t cells = size_t{w} * h;
-  auto* gx3 = reinterpret_cast<int32_t*>(c.cands);
-  auto* gy3 = reinterpret_cast<int32_t*>(c.hist);
-  for (uint32_t y = 1; y + 1 < h; ++y) {
-    const uint8_t* p = c.src + size_t{y} * c.stride;
-    const uint8_t *a = p - c.stride, *b = p + c.stride;
-    int32_t* ox = gx3 + size_t{y} * w;
-    int32_t* oy = gy3 + size_t{y} * w;
-    for (uint32_t x = 1; x + 1 < w; ++x) {
-      ox[x] = (a[x + 1] + 2 * p[x + 1] + b[x + 1]) - (a[x - 1] + 2 * p[x - 1] + b[x - 1]);
-      oy[x] = (b[x - 1] + 2 * b[x] + b[x + 1]) - (a[x - 1] + 2 * a[x] + a[x + 1]);
-    }
-  }
-  std::memset(c.acc, 0, sizeof(int32_t) * cells);
-  auto* vx = reinterpret_cast<int32_t*>(c.edges);  // two rows of column sums
-  int32_t* vy = vx + w;
-  for (uint32_t y = 2; y + 2 < h; ++y) {
-    const int32_t *x0 = gx3 + size_t{y - 1} * w, *x1 = x0 + w, *x2 = x1 + w;
-    const int32_t *y0 = gy3 + size_t{y - 1} * w, *y1 = y0 + w, *y2 = y1 + w;
-    for (uint32_t x = 1; x + 1 < w; ++x) {
-      vx[x] = x0[x] + x1[x] + x2[x];
-      vy[x] = y0[x] + y1[x] + y2[x];
-    }
-    int32_t* m = c.acc + size_t{y} * w;
-    for (uint32_t x = 2; x + 2 < w; ++x) {
-      const int32_t gx = vx[x - 1] + vx[x] + vx[x + 1], gy = vy[x - 1] + vy[x] + vy[x + 1];
-      m[x] = (gx < 0 ? -gx : gx) + (gy < 0 ? -gy : gy);
-    }
-  }
-  uint32_t n = 0;
+  std::memset(c.acc, 0, sizeof(int32_t) * size_t{w} * h);
+  c.edgeCount = 0;
+  // |gx| + |gy| < 2 x 6120, and a magnitude of 0 is never an edge.
+  const uint32_t threshold = std::max(c.edgeThreshold, 1u);
+  if (threshold > 12240) return;
+  auto* rows = reinterpret_cast<int16_t*>(c.cands);  // 18 w bytes, then 3 w flag bytes: within 8 w h
+  const size_t ring = 3 * size_t{w};
+  const GradientRows g{rows, rows + ring, rows + 2 * ring, reinterpret_cast<uint8_t*>(rows + 3 * ring)};
+  auto slot = [w](uint32_t y) { return (y % 3) * size_t{w}; };
+  std::memset(g.m + slot(1), 0, sizeof(int16_t) * w);  // row 1: no magnitudes
   const int32_t tg22 = 13573, tg67 = 79109;  // tan(22.5) and tan(67.5) in 1/32768
-  for (uint32_t y = 2; y + 2 < h; ++y)
+  uint32_t n = 0;
+  auto thin = [&](uint32_t y) {
+    const int16_t* m0 = g.m + slot(y - 1);
+    const int16_t* m1 = g.m + slot(y);
+    const int16_t* m2 = g.m + slot(y + 1);
+    const int16_t* v = g.v + slot(y);
+    const int16_t* d = g.d + slot(y);
+    const uint8_t* flag = g.flag + slot(y);
     for (uint32_t x = 2; x + 2 < w; ++x) {
-      const size_t i = size_t{y} * w + x;
-      const int32_t m = c.acc[i];
-      if (m == 0 || static_cast<uint32_t>(m) < c.edgeThreshold) continue;
-      int32_t gx = 0, gy = 0;
-      for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-          gx += gx3[i + ptrdiff_t{dy} * w + dx];
-          gy += gy3[i + ptrdiff_t{dy} * w + dx];
+      if (x + 16 <= w) {  // sixteen flags at a time: most are clear
+        uint64_t a, b;
+        std::memcpy(&a, flag + x, sizeof a);
+        std::memcpy(&b, flag + x + 8, sizeof b);
+        if (!(a | b)) {
+          x += 15;
+          continue;
         }
-      const int64_t ax = std::abs(gx), ay = std::abs(gy);
-      ptrdiff_t off;
-      if (ay * 32768 <= ax * tg22)
-        off = 1;
-      else if (ay * 32768 >= ax * tg67)
-        off = w;
-      else
-        off = (gx ^ gy) < 0 ? ptrdiff_t{w} - 1 : ptrdiff_t{w} + 1;
-      // Edges go to the edge plane behind the two rows of column sums, which are done.
-      if (m > c.acc[i - off] && m >= c.acc[i + off]) c.edges[n++] = static_cast<uint32_t>(i);
+      }
+      if (!flag[x]) continue;
+      const int32_t gx = gxAt(v, x), gy = gyAt(d, x), m = m1[x];
+      const int32_t ax = gx < 0 ? -gx : gx, ay = gy < 0 ? -gy : gy;  // products within 32 bits
+      int32_t before, after;
+      if (ay * 32768 <= ax * tg22) {
+        before = m1[x - 1], after = m1[x + 1];
+      } else if (ay * 32768 >= ax * tg67) {
+        before = m0[x], after = m2[x];
+      } else if ((gx ^ gy) < 0) {
+        before = m0[x + 1], after = m2[x - 1];
+      } else {
+        before = m0[x - 1], after = m2[x + 1];
+      }
+      if (m > before && m >= after) c.edges[n++] = y * w + x;
     }
+  };
+  for (uint32_t y = 2; y + 2 < h; ++y) {
+    gradientRow(c.src, c.stride, y, w, static_cast<int16_t>(threshold), g, slot(y));
+    if (y > 2) thin(y - 1);
+  }
+  std::memset(g.m + slot(h - 2), 0, sizeof(int16_t) * w);  // row h - 2: no magnitudes
+  thin(h - 3);
   c.edgeCount = n;
-  std::memset(c.acc, 0, sizeof(int32_t) * cells);
+}
+
+// The votes of one edge pixel in 32-bit lanes: cells and in-image flags for a run of radii on
+// both sides (a loop the compiler vectorises), then the counts up to the first cell outside,
+// after which a side's centres never come back.
+void voteNarrow(int32_t* acc, uint32_t w, uint32_t h, int32_t x, int32_t y, int32_t ux, int32_t uy, int32_t minR,
+                int32_t maxR) {
+  constexpr int32_t kRun = 64;
+  uint32_t cellM[kRun], cellP[kRun];
+  uint8_t inM[kRun], inP[kRun];
+  bool openM = true, openP = true;
+  for (int32_t r0 = minR; r0 <= maxR && (openM || openP); r0 += kRun) {
+    const int32_t n = std::min(kRun, maxR - r0 + 1);
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t r = r0 + k, ox = (r * ux + 8192) >> 14, oy = (r * uy + 8192) >> 14;
+      const int32_t xm = x - ox, ym = y - oy, xp = x + ox, yp = y + oy;
+      cellM[k] = uint32_t(ym) * w + uint32_t(xm);
+      cellP[k] = uint32_t(yp) * w + uint32_t(xp);
+      inM[k] = (uint32_t(xm) < w) & (uint32_t(ym) < h);
+      inP[k] = (uint32_t(xp) < w) & (uint32_t(yp) < h);
+    }
+    for (int32_t k = 0; openM && k < n; ++k) {
+      if (!inM[k]) openM = false;
+      else ++acc[cellM[k]];
+    }
+    for (int32_t k = 0; openP && k < n; ++k) {
+      if (!inP[k]) openP = false;
+      else ++acc[cellP[k]];
+    }
+  }
 }
 
 // Votes of one edge pixel along both directions of its gradient, radius minR to maxR. The
 // GPU kernel below repeats this arithmetic.
 void voteCpu(Circles& c) {
-  const int64_t w = c.w, h = c.h;
+  const uint64_t w = c.w, h = c.h;
+  const int64_t minR = c.minR, maxR = c.maxR;
+  int32_t* const acc = c.acc;
+  // |u| <= 2^14 + 2, so up to this radius r * u + 8192 fits in 32 bits (and so do centres
+  // within 2^31 of the image).
+  const bool narrow = maxR <= 100000;
   for (uint32_t e = 0; e < c.edgeCount; ++e) {
     const int64_t x = c.edges[e] % c.w, y = c.edges[e] / c.w;
     int32_t gx, gy;
@@ -125,11 +188,17 @@ void voteCpu(Circles& c) {
     const uint64_t m = isqrt64((uint64_t(int64_t{gx} * gx + int64_t{gy} * gy)) << 28);
     const int64_t ux = (int64_t{gx} * (int64_t{1} << 28)) / int64_t(m);
     const int64_t uy = (int64_t{gy} * (int64_t{1} << 28)) / int64_t(m);
+    if (narrow) {
+      voteNarrow(acc, uint32_t(w), uint32_t(h), int32_t(x), int32_t(y), int32_t(ux), int32_t(uy), int32_t(minR),
+                 int32_t(maxR));
+      continue;
+    }
+    // The centres leave the image for good once they leave it.
     for (int sgn = -1; sgn <= 1; sgn += 2)
-      for (int64_t r = c.minR; r <= c.maxR; ++r) {
+      for (int64_t r = minR; r <= maxR; ++r) {
         const int64_t cx = x + sgn * ((r * ux + 8192) >> 14), cy = y + sgn * ((r * uy + 8192) >> 14);
-        if (cx < 0 || cy < 0 || cx >= w || cy >= h) break;
-        ++c.acc[cy * w + cx];
+        if (uint64_t(cx) >= w || uint64_t(cy) >= h) break;
+        ++acc[uint64_t(cy) * w + uint64_t(cx)];
       }
   }
 }
@@ -185,34 +254,67 @@ bool voteGpu(Circles& c) {
 void selectCircles(Circles& c, int32_t* circles, uint32_t* count) {
   const uint32_t w = c.w, h = c.h, capacity = *count;
   // Gradient directions of pixel edges scatter by a few degrees, so a centre's votes spread
-  // over its neighbours: peaks are taken on 3 x 3 sums (built in the radius plane, which is
-  // free until the radii are counted).
-  for (uint32_t y = 1; y + 1 < h; ++y) {
-    const int32_t *a0 = c.acc + size_t{y - 1} * w, *a1 = a0 + w, *a2 = a1 + w;
-    uint32_t* out = c.hist + size_t{y} * w;
-    for (uint32_t x = 1; x + 1 < w; ++x)
-      out[x] = static_cast<uint32_t>(a0[x - 1] + a0[x] + a0[x + 1] + a1[x - 1] + a1[x] + a1[x + 1] + a2[x - 1] +
-                                     a2[x] + a2[x + 1]);
-  }
-  std::memset(c.acc, 0, sizeof(int32_t) * w);
-  std::memset(c.acc + size_t{h - 1} * w, 0, sizeof(int32_t) * w);
-  for (uint32_t y = 1; y + 1 < h; ++y) {
-    int32_t* row = c.acc + size_t{y} * w;
-    std::memcpy(row + 1, c.hist + size_t{y} * w + 1, sizeof(int32_t) * (w - 2));
-    row[0] = row[w - 1] = 0;
-  }
+  // over its neighbours: peaks are taken on 3 x 3 sums (0 on the border), three rows of them
+  // at a time in the radius plane (free until the radii are counted), with a column-sum row and
+  // three rows of flags for the sums above the threshold. A candidate's sum goes to its vote
+  // cell, which no later sum reads.
+  uint32_t* sums = c.hist;  // 3 w, then w column sums, then 3 w flag bytes: within 5 w
+  uint32_t* col = sums + 3 * size_t{w};
+  auto* flags = reinterpret_cast<uint8_t*>(col + w);
+  auto sumRow = [&](uint32_t y) { return sums + (y % 3) * size_t{w}; };
+  auto flagRow = [&](uint32_t y) { return flags + (y % 3) * size_t{w}; };
+  const uint32_t voteThreshold = c.voteThreshold;
   uint32_t nc = 0;
-  for (uint32_t y = 1; y + 1 < h; ++y)
+  auto pick = [&](uint32_t y) {
+    const int32_t* s0 = reinterpret_cast<const int32_t*>(sumRow(y - 1));
+    const int32_t* s1 = reinterpret_cast<const int32_t*>(sumRow(y));
+    const int32_t* s2 = reinterpret_cast<const int32_t*>(sumRow(y + 1));
+    const uint8_t* flag = flagRow(y);
     for (uint32_t x = 1; x + 1 < w; ++x) {
-      const size_t i = size_t{y} * w + x;
-      const int32_t v = c.acc[i];
-      if (v > 0 && static_cast<uint32_t>(v) > c.voteThreshold && v > c.acc[i - 1] && v >= c.acc[i + 1] &&
-          v > c.acc[i - w] && v >= c.acc[i + w])
+      if (x + 16 < w) {  // sixteen flags at a time: most are clear
+        uint64_t a, b;
+        std::memcpy(&a, flag + x, sizeof a);
+        std::memcpy(&b, flag + x + 8, sizeof b);
+        if (!(a | b)) {
+          x += 15;
+          continue;
+        }
+      }
+      const int32_t v = s1[x];
+      if (flag[x] && v > s1[x - 1] && v >= s1[x + 1] && v > s0[x] && v >= s2[x]) {
+        const size_t i = size_t{y} * w + x;
         c.cands[nc++] = static_cast<uint32_t>(i);
+        c.acc[i] = v;
+      }
     }
+  };
+  std::memset(sumRow(0), 0, sizeof(uint32_t) * w);
+  for (uint32_t y = 1; y + 1 < h; ++y) {
+    const uint32_t* a0 = reinterpret_cast<const uint32_t*>(c.acc) + size_t{y - 1} * w;
+    const uint32_t *a1 = a0 + w, *a2 = a1 + w;
+    for (uint32_t x = 0; x < w; ++x) col[x] = a0[x] + a1[x] + a2[x];
+    uint32_t* out = sumRow(y);
+    uint8_t* flag = flagRow(y);
+    out[0] = out[w - 1] = 0;
+    flag[0] = flag[w - 1] = 0;
+    for (uint32_t x = 1; x + 1 < w; ++x) {
+      const uint32_t v = col[x - 1] + col[x] + col[x + 1];
+      out[x] = v;
+      flag[x] = (static_cast<int32_t>(v) > 0) & (v > voteThreshold);
+    }
+    if (y > 1) pick(y - 1);
+  }
+  std::memset(sumRow(h - 1), 0, sizeof(uint32_t) * w);
+  pick(h - 2);
   std::sort(c.cands, c.cands + nc, [&](uint32_t a, uint32_t b) {
     return c.acc[a] != c.acc[b] ? c.acc[a] > c.acc[b] : a < b;
   });
+  // Where each row's edges start in the edge plane (raster order), behind the radius counts.
+  uint32_t* rowStart = c.hist + size_t{w} + h + 1;
+  for (uint32_t y = 0, e = 0; y <= h; ++y) {
+    while (e < c.edgeCount && c.edges[e] < uint64_t{y} * w) ++e;
+    rowStart[y] = e;
+  }
   const uint64_t minDist2 = uint64_t{c.minDist} * c.minDist;
   const uint64_t lo2 = uint64_t{c.minR} * c.minR, hi2 = uint64_t{c.maxR} * c.maxR;
   uint32_t found = 0;
@@ -225,19 +327,24 @@ void selectCircles(Circles& c, int32_t* circles, uint32_t* count) {
     }
     if (near) continue;
     std::fill(c.hist + c.minR, c.hist + c.maxR + 1, 0u);
-    // Edges are in raster order: only the rows within maxR of the centre can count.
-    const uint64_t firstRow = cy > int64_t{c.maxR} ? uint64_t(cy - c.maxR) : 0, lastRow = uint64_t(cy) + c.maxR;
-    const uint32_t* const end = c.edges + c.edgeCount;
-    const uint32_t* from = std::lower_bound(static_cast<const uint32_t*>(c.edges), end, uint64_t(firstRow * w),
+    // Only the edges within maxR of the centre can count: the rows within maxR, and in each
+    // the columns within sqrt(maxR^2 - dy^2).
+    const int64_t firstRow = std::max<int64_t>(cy - c.maxR, 0), lastRow = std::min<int64_t>(cy + c.maxR, h - 1);
+    for (int64_t ry = firstRow; ry <= lastRow; ++ry) {
+      const int64_t dy = ry - cy;
+      const int64_t reach = int64_t(isqrt64(hi2 - uint64_t(dy * dy)));
+      const uint32_t* const rowEnd = c.edges + rowStart[ry + 1];
+      const uint32_t* ep = std::lower_bound(static_cast<const uint32_t*>(c.edges + rowStart[ry]), rowEnd,
+                                            uint64_t(ry * w + std::max<int64_t>(cx - reach, 0)),
                                             [](uint32_t e, uint64_t v) { return e < v; });
-    const uint32_t* to = std::lower_bound(from, end, uint64_t((lastRow + 1) * w),
-                                          [](uint32_t e, uint64_t v) { return e < v; });
-    for (const uint32_t* ep = from; ep != to; ++ep) {
-      const int64_t dx = int64_t{*ep % w} - cx, dy = int64_t{*ep / w} - cy;
-      const uint64_t d2 = uint64_t(dx * dx + dy * dy);
-      if (d2 < lo2 || d2 > hi2) continue;
-      const uint64_t r = (isqrt64(4 * d2) + 1) / 2;  // sqrt rounded to the nearest
-      if (r >= c.minR && r <= c.maxR) ++c.hist[r];
+      const uint64_t last = uint64_t(ry * w + std::min<int64_t>(cx + reach, w - 1));
+      for (; ep != rowEnd && *ep <= last; ++ep) {
+        const int64_t dx = int64_t{*ep} - ry * w - cx;
+        const uint64_t d2 = uint64_t(dx * dx + dy * dy);
+        if (d2 < lo2) continue;
+        const uint64_t r = (isqrt64(4 * d2) + 1) / 2;  // sqrt rounded to the nearest
+        if (r >= c.minR && r <= c.maxR) ++c.hist[r];
+      }
     }
     uint32_t best = c.minR;
     for (uint32_t r = c.minR; r <= c.maxR; ++r)

@@ -45,7 +45,7 @@ void BM_HoughLineOpenCv(benchmark::State& st) {
   st.counters["lines"] = double(lines.size());
 }
 
-// Edge pixels of the scene before edge detection, beside cv::Canny (3 x 3 Sobel, L1).
+// Edge pixels of the scene before edge detection, beside cv::Canny (3 x 3 Sobel, L1 or L2).
 cv::Mat lines() {
   cv::Mat img(kH, kW, CV_8U, cv::Scalar(40));
   std::mt19937 rng(4);
@@ -62,8 +62,8 @@ void BM_EdgePixels(benchmark::State& st) {
   std::vector<uint32_t> px(2 * size_t(kW) * kH);
   uint32_t n = 0;
   for (auto _ : st)
-    hbxImageDetectEdgePixelsu8(img.data, work.data(), uint32_t(img.step), 100, 250, kW, kH, 0, 1.0f, kW * kH, &n,
-                               px.data());
+    hbxImageDetectEdgePixelsu8(img.data, work.data(), uint32_t(img.step), 100, 250, kW, kH, uint32_t(st.range(1)), 1.0f,
+                               kW * kH, &n, px.data());
   st.counters["edge_pixels"] = n;
 }
 
@@ -71,14 +71,15 @@ void BM_CannyOpenCv(benchmark::State& st) {
   cv::setNumThreads(1);
   const cv::Mat img = lines();
   cv::Mat out;
-  for (auto _ : st) cv::Canny(img, out, 100, 250, 3, false);
+  for (auto _ : st) cv::Canny(img, out, 100, 250, 3, st.range(0) != 0);
   st.counters["edge_pixels"] = cv::countNonZero(out);
 }
 
 }  // namespace
 
-BENCHMARK(BM_EdgePixels)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CannyOpenCv)->Unit(benchmark::kMillisecond);
+// Args: level (0 reference, 1 vector mode), norm (0 L1, 1 L2).
+BENCHMARK(BM_EdgePixels)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CannyOpenCv)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoughLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoughLineOpenCv)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

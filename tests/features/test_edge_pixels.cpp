@@ -1,8 +1,11 @@
 // Edge pixels: a square's outline, hysteresis keeping weak pixels only when connected, the
-// capacity prefix, every level alike, the cases without edges, rejections and level rules.
+// capacity prefix, every level alike, a plain per-pixel model on noisy images (both norms,
+// scales that keep or merge magnitudes), the cases without edges, rejections and level rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <set>
 #include <vector>
 
@@ -59,6 +62,82 @@ TEST_F(EdgePixels, SquareOutlineAtEveryLevel) {
       const Pixels first = edges(img, w, h, 100, 300, 10, l2);
       EXPECT_EQ(first, Pixels(want.begin(), want.begin() + 10));
     });
+  }
+}
+
+// The documented steps pixel by pixel: float magnitudes (0 on the frame), sector by exact
+// products, suppression, then breadth-first hysteresis from the strong pixels in raster order.
+Pixels model(const std::vector<uint8_t>& img, uint32_t w, uint32_t h, uint32_t low, uint32_t high, uint32_t capacity,
+             uint32_t l2, float scale) {
+  std::vector<float> m(size_t{w} * h, 0.0f);
+  std::vector<int> gx(m.size()), gy(m.size());
+  auto at = [&](uint32_t x, uint32_t y) { return int{img[size_t{y} * w + x]}; };
+  for (uint32_t y = 1; y + 1 < h; ++y)
+    for (uint32_t x = 1; x + 1 < w; ++x) {
+      const size_t i = size_t{y} * w + x;
+      gx[i] = at(x + 1, y - 1) + 2 * at(x + 1, y) + at(x + 1, y + 1) - at(x - 1, y - 1) - 2 * at(x - 1, y) - at(x - 1, y + 1);
+      gy[i] = at(x - 1, y + 1) + 2 * at(x, y + 1) + at(x + 1, y + 1) - at(x - 1, y - 1) - 2 * at(x, y - 1) - at(x + 1, y - 1);
+      const float fx = float(gx[i]), fy = float(gy[i]);
+      m[i] = l2 ? scale * std::sqrt(fx * fx + fy * fy) : scale * (std::fabs(fx) + std::fabs(fy));
+    }
+  const float lo = float(low), hi = float(high);
+  const ptrdiff_t iw = w;
+  std::vector<uint8_t> state(m.size(), 0);  // 1 weak, 2 strong, 3 listed
+  for (uint32_t y = 1; y + 1 < h; ++y)
+    for (uint32_t x = 1; x + 1 < w; ++x) {
+      const size_t i = size_t{y} * w + x;
+      const int64_t ax = std::abs(gx[i]), ay = std::abs(gy[i]);
+      const ptrdiff_t d = ay * 32768 <= ax * 13573 ? 1 : ax * 32768 <= ay * 13573 ? iw : (gx[i] > 0) == (gy[i] > 0) ? iw + 1 : iw - 1;
+      if (m[i] > lo && m[i] > m[i - d] && m[i] >= m[i + d]) state[i] = m[i] > hi ? 2 : 1;
+    }
+  Pixels out;
+  for (size_t s = 0; s < m.size() && out.size() < capacity; ++s) {
+    if (state[s] != 2) continue;
+    std::deque<size_t> queue{s};
+    state[s] = 3;
+    out.push_back({uint32_t(s % w), uint32_t(s / w)});
+    while (!queue.empty() && out.size() < capacity) {
+      const size_t p = queue.front();
+      queue.pop_front();
+      for (ptrdiff_t d : {-iw - 1, -iw, -iw + 1, ptrdiff_t{-1}, ptrdiff_t{1}, iw - 1, iw, iw + 1}) {
+        const size_t q = size_t(ptrdiff_t(p) + d);
+        if ((state[q] == 1 || state[q] == 2) && out.size() < capacity) {
+          state[q] = 3;
+          queue.push_back(q);
+          out.push_back({uint32_t(q % w), uint32_t(q / w)});
+        }
+      }
+    }
+  }
+  return out;
+}
+
+TEST_F(EdgePixels, MatchesAPlainModel) {
+  std::mt19937 rng(21);
+  const uint32_t w = 61, h = 37;
+  for (int image = 0; image < 4; ++image) {
+    // Smooth blobs with noise: long chains, plateaus and many near-equal neighbours.
+    std::vector<uint8_t> img(size_t{w} * h);
+    const int cx = int(rng() % w), cy = int(rng() % h), noise = 1 + int(rng() % 30);
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x) {
+        const int d2 = (int(x) - cx) * (int(x) - cx) + (int(y) - cy) * (int(y) - cy);
+        const int inside = image % 2 ? 180 : 255 - noise, outside = image % 2 ? 60 : 0;
+        img[size_t{y} * w + x] = uint8_t(std::clamp((d2 < 150 ? inside : outside) + int(rng() % noise), 0, 255));
+      }
+    // At 1e36 the steep gradients (sums from 341) overflow to the same infinity.
+    for (float scale : {1.0f, 0.37f, 3.3f, 1e36f}) {
+      const uint32_t low = scale > 1e30f ? 0 : uint32_t(60 * scale), high = scale > 1e30f ? 0 : uint32_t(300 * scale);
+      for (uint32_t l2 : {0u, 1u})
+        for (uint32_t capacity : {100000u, 57u}) {
+          const Pixels want = model(img, w, h, low, high, capacity, l2, scale);
+          EXPECT_GT(want.size(), 20u);
+          hbxtest::atEachLevel(hbx::slot::hbxImageDetectEdgePixelsu8, [&](int level) {
+            EXPECT_EQ(edges(img, w, h, low, high, capacity, l2, scale), want)
+                << "image " << image << " scale " << scale << " l2 " << l2 << " level " << level;
+          });
+        }
+    }
   }
 }
 
