@@ -1,4 +1,5 @@
-/* Region operations: flood fill, region growing, Hough transforms, edge pixels, line segments.
+/* Region operations: flood fill, region growing, Hough transforms, edge pixels, line segments,
+   MSER.
    Included by hobixopt.h. */
 #ifndef HOBIXOPT_REGIONS_H
 #define HOBIXOPT_REGIONS_H
@@ -202,6 +203,110 @@ typedef struct hbxLineSegment {
 HBX_API hbxStatus hbxImageDetectLineSegmentsu8(const uint8_t* src, uint32_t srcStride, uint32_t mode, float threshold,
                                                uint32_t width, uint32_t height, uint32_t minMagnitude,
                                                uint32_t minPixels, hbxLineSegment* segments, uint32_t* count);
+
+/* ---- Maximally stable extremal regions (MSER) ---------------------------------------
+
+   A handle holds the parameters and all working memory (about 10 bytes per pixel of the size
+   it was made for, plus the component history: 40 bytes per node, a quarter node per pixel at
+   first, grown on demand) of one detector kind: 4-connected (hbxMserInit) or 8-connected
+   (hbxMserNN8Init). Use one handle from one thread at a time.
+
+   Detection floods the component tree of the image twice: the bright pass finds regions
+   brighter than their surround (MSER+: connected sets of pixels >= t), the dark pass regions
+   darker than it (MSER-: pixels <= t). Thresholds t run from the region's own extreme grey
+   level to the one where it grows; at each, the variation is (a(t + delta) - a(t - delta)) /
+   a(t), with a(t - delta) the area along its largest sub-region's history (0 if that history
+   starts later), and the region's variation is the least of these. It is reported when
+   minArea <= area <= maxArea, its variation is at most
+   maxVariation, no greater than its sub-regions' variations at their last thresholds and
+   below its enclosing region's at its first. A region whose nearest reported enclosing region
+   is within minDiversity of its area ((a_enclosing - a) < minDiversity x a_enclosing) is
+   dropped.
+
+   Every detection form takes handle, src, width, height, srcStride (0: width) first. Regions
+   are written in order (bright pass first, then dark; within a pass, smaller before enclosing)
+   until the next one would exceed either capacity: maxRegions entries of each per-region array
+   and maxPixels entries of pixels; nothing is written past either. pixels receives the regions'
+   pixels one region after another, each as (y << 16) | x; sizes[i] is region i's pixel count
+   (its pixels start at the sum of the earlier sizes). Where a form has them: levels[i] is the
+   region's extreme grey level (the least of a bright region's pixels, the greatest of a dark
+   region's); polarity[i] is 1 for a bright and 0 for a dark region;
+   left/top/right/bottom[i] its inclusive bounding box; centroids[2i], [2i + 1] the mean x and
+   y of its pixels.
+
+   Nothing is detected (count 0; arrays untouched) when the handle is of the other kind (the
+   NN8 forms take an 8-connected handle, all others a 4-connected one), when width or height
+   is 0 or exceeds the size the handle was made for, or when srcStride is below width. When
+   the history cannot grow, a plain line is written and the count is 0 (the arrays may hold
+   part of the bright pass's regions). Every level gives the same regions. Rejected calls
+   (null pointers, below) write nothing: the void forms with an error line, the value forms
+   returning 0. At level 2 a call falls back to level 1 while the constraint checks are on and
+   a pointer argument is not 8-byte aligned or srcStride is not a multiple of 8 (for
+   hbxMserSplitExtu8 also maxPixelsPlus or maxRegionsMinus); there is no GPU rule. */
+typedef struct hbxMser hbxMser;
+
+/* Makes a 4-connected detector for images up to width x height (1 .. 65535 each, and
+   (width + 2) x (height + 2) below 2^31) with the given delta, area limits, maxVariation and
+   minDiversity, stored in *handle.
+   Returns 1; 0 for a null handle (nothing stored), and 0 with *handle null for a size out of
+   range or when the memory cannot be allocated (with a plain line). Reference:
+   hbxMserInitFxpC. */
+HBX_API int32_t hbxMserInit(uint32_t width, uint32_t height, uint32_t delta, uint32_t minArea, uint32_t maxArea,
+                            float maxVariation, float minDiversity, hbxMser** handle);
+/* The same for an 8-connected detector. */
+HBX_API int32_t hbxMserNN8Init(uint32_t width, uint32_t height, uint32_t delta, uint32_t minArea, uint32_t maxArea,
+                               float maxVariation, float minDiversity, hbxMser** handle);
+/* Releases a handle of either kind (error line for null). Reference: hbxMserReleaseFxpC. */
+HBX_API void hbxMserRelease(hbxMser* handle);
+
+/* Both passes into one list; *count receives the number of regions. Error line for a null
+   handle, src, pixels, sizes or count. Reference: hbxMseru8FxpSTC. */
+HBX_API void hbxMseru8(hbxMser* handle, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                       uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes, uint32_t maxPixels, uint32_t* count);
+/* As hbxMseru8, with the bounding boxes. Error line for a null handle, src, pixels, sizes,
+   count or box array. Reference: hbxMserExtu8FxpSTC. */
+HBX_API void hbxMserExtu8(hbxMser* handle, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                          uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes, uint32_t* count, uint32_t maxPixels,
+                          uint32_t* left, uint32_t* top, uint32_t* right, uint32_t* bottom);
+/* Both passes with levels and polarities; returns the number of regions (0 also when
+   rejected: a null handle, src, pixels, sizes, levels or polarity). Reference:
+   hbxMseru8_v2STC. */
+HBX_API int32_t hbxMseru8_v2(hbxMser* handle, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                             uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes, uint8_t* levels,
+                             uint32_t maxPixels, uint8_t* polarity);
+/* hbxMseru8_v2 with 8-connected regions (an NN8 handle). Reference: hbxMserNN8u8STC. */
+HBX_API int32_t hbxMserNN8u8(hbxMser* handle, const uint8_t* src, uint32_t width, uint32_t height, uint32_t srcStride,
+                             uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes, uint8_t* levels,
+                             uint32_t maxPixels, uint8_t* polarity);
+/* hbxMseru8_v2 with the bounding boxes (0 also for a null box array). Reference:
+   hbxMserExtu8_v2STC. */
+HBX_API int32_t hbxMserExtu8_v2(hbxMser* handle, const uint8_t* src, uint32_t width, uint32_t height,
+                                uint32_t srcStride, uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes,
+                                uint8_t* levels, uint32_t maxPixels, uint32_t* left, uint32_t* top, uint32_t* right,
+                                uint32_t* bottom, uint8_t* polarity);
+/* hbxMserExtu8_v2 with 8-connected regions (an NN8 handle). Reference: hbxMserExtNN8u8STC. */
+HBX_API int32_t hbxMserExtNN8u8(hbxMser* handle, const uint8_t* src, uint32_t width, uint32_t height,
+                                uint32_t srcStride, uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes,
+                                uint8_t* levels, uint32_t maxPixels, uint32_t* left, uint32_t* top, uint32_t* right,
+                                uint32_t* bottom, uint8_t* polarity);
+/* hbxMserExtu8_v2 with the centroids (2 x maxRegions floats); every output pointer must be
+   non-null. Reference: hbxMserExtu8_v3STC. */
+HBX_API int32_t hbxMserExtu8_v3(hbxMser* handle, const uint8_t* src, uint32_t width, uint32_t height,
+                                uint32_t srcStride, uint32_t maxRegions, uint32_t* pixels, uint32_t* sizes,
+                                uint8_t* levels, uint8_t* polarity, uint32_t maxPixels, uint32_t* left, uint32_t* top,
+                                uint32_t* right, uint32_t* bottom, float* centroids);
+/* The two passes into separate outputs, each with its own capacities (regions, pixels):
+   count, pixels, sizes, levels, boxes (four values per region: left, top, right, bottom) and
+   centroids (two per region). A full bright list does not stop the dark pass. Returns the
+   regions of both; 0 also when rejected (any null pointer). Internal slot 4, no retry.
+   Reference: hbxMserSplitExtu8STC. */
+HBX_API int32_t hbxMserSplitExtu8(hbxMser* handle, const uint8_t* src, uint32_t width, uint32_t height,
+                                  uint32_t srcStride, uint32_t maxRegionsPlus, uint32_t maxPixelsPlus,
+                                  uint32_t maxRegionsMinus, uint32_t maxPixelsMinus, uint32_t* countPlus,
+                                  uint32_t* pixelsPlus, uint32_t* sizesPlus, uint8_t* levelsPlus, uint32_t* boxesPlus,
+                                  float* centroidsPlus, uint32_t* countMinus, uint32_t* pixelsMinus,
+                                  uint32_t* sizesMinus, uint8_t* levelsMinus, uint32_t* boxesMinus,
+                                  float* centroidsMinus);
 
 #ifdef __cplusplus
 }
