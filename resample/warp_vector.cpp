@@ -4,6 +4,7 @@
 // warp.h.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "resample/warp_vector.cpp"
+#include <climits>
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
@@ -68,8 +69,8 @@ HWY_INLINE hn::Mask<D> ToFixed(D d, const warp::Limits& l, hn::Vec<D> X, hn::Vec
   const auto inside = hn::And(hn::And(hn::Ge(X, zero), hn::Le(X, hn::Set(d, l.xMax))),
                               hn::And(hn::Ge(Y, zero), hn::Le(Y, hn::Set(d, l.yMax))));
   const auto in = hn::RebindMask(di, inside), outside = hn::Set(di, warp::kOutside);
-  qx = hn::IfThenElse(in, hn::ConvertTo(di, hn::IfThenElseZero(inside, hn::Mul(X, k32))), outside);
-  qy = hn::IfThenElse(in, hn::ConvertTo(di, hn::IfThenElseZero(inside, hn::Mul(Y, k32))), outside);
+  qx = hn::IfThenElse(in, ConvertInRange(di, hn::IfThenElseZero(inside, hn::Mul(X, k32))), outside);
+  qy = hn::IfThenElse(in, ConvertInRange(di, hn::IfThenElseZero(inside, hn::Mul(Y, k32))), outside);
   return inside;
 }
 
@@ -122,8 +123,10 @@ struct Taps {
   using VI = hn::Vec<DI>;
   const uint8_t* p;
   uint64_t total;
+  size_t stride1;
   VI stride, lastOffset, gatherEnd, lastX, lastY, interiorX, interiorY;
-  explicit Taps(const warp::Source& s) : p(s.p), total(uint64_t{s.h - 1} * s.stride + uint64_t{s.w} * C) {
+  explicit Taps(const warp::Source& s)
+      : p(s.p), total(uint64_t{s.h - 1} * s.stride + uint64_t{s.w} * C), stride1(s.stride) {
     const DI di;
     const auto clamp = [](uint32_t n) { return static_cast<int32_t>(std::min(n - 1, warp::kMaxCoord)); };
     stride = hn::Set(di, static_cast<int32_t>(s.stride));
@@ -204,6 +207,72 @@ HWY_INLINE V16 BlendRows(V16 top, V16 bottom, V16 fy10) {
   return hn::ShiftRight<5>(hn::Add(hn::Add(top, hn::Set(d16, 16)), d));
 }
 
+// The one-channel bilinear pass of a row's sums: the pairs of taps of each row are the first
+// two bytes of each 32-bit lane; the weight word's upper half is 0, so each 32-bit lane ends
+// up holding its pixel.
+template <class V8, class VI>
+HWY_INLINE void StoreBilinear1(V8 top, V8 bottom, VI fx, VI fy, uint8_t* out) {
+  const hn::DFromV<VI> di;
+  const hn::Repartition<int8_t, decltype(di)> ds8;
+  const hn::Repartition<int16_t, decltype(di)> d16;
+  // Byte pair weights (32 - fx, fx) as 16-bit words 32 + 255 fx.
+  const auto w = hn::BitCast(ds8, hn::Add(hn::Sub(hn::ShiftLeft<8>(fx), fx), hn::Set(di, 32)));
+  const auto v = BlendRows(MulAddBytePairs(top, w), MulAddBytePairs(bottom, w), hn::BitCast(d16, hn::ShiftLeft<10>(fy)));
+  const hn::Rebind<uint8_t, decltype(di)> dq;
+  hn::StoreU(hn::DemoteTo(dq, hn::BitCast(di, v)), dq, out);
+}
+
+// The taps of the lanes in `lanes` (one channel, bilinear, interior) looked up by byte
+// permutes in place of gathers, from two windows of four source rows of 64 bytes, the second
+// one row below the first, at the lanes' least row and column: bytes 0 and 1 of each 32-bit
+// lane of top and bottom are the left and right taps of the upper and lower rows, bytes 2 and
+// 3 a byte that gets a zero weight. False when the lanes' taps do not fit the windows or the
+// windows would leave the source.
+template <class VI, class M, class V8>
+HWY_INLINE bool WindowTaps(const Taps<1>& t, VI x0, VI y0, M lanes, V8& top, V8& bottom) {
+  const hn::DFromV<VI> di;
+  const hn::DFromV<V8> d8;
+  const auto none = hn::Set(di, INT32_MAX);
+  const auto left = hn::MinOfLanes(di, hn::IfThenElse(lanes, x0, none));
+  const auto first = hn::MinOfLanes(di, hn::IfThenElse(lanes, y0, none));
+  const auto dx = hn::Sub(x0, left), dy = hn::Sub(y0, first);
+  const auto fits = hn::And(hn::Lt(dx, hn::Set(di, 63)), hn::Lt(dy, hn::Set(di, 4)));
+  if (!hn::AllTrue(di, hn::Or(hn::Not(lanes), fits))) return false;
+  const uint64_t at = uint64_t(hn::GetLane(first)) * t.stride1 + uint64_t(hn::GetLane(left));
+  if (at + 4 * t.stride1 + 64 > t.total) return false;
+  const ByteTable256<decltype(d8)> upper(d8, t.p + at, t.stride1), lower(d8, t.p + at + t.stride1, t.stride1);
+  const auto i = hn::Add(hn::ShiftLeft<6>(dy), dx);
+  const auto pair = hn::BitCast(d8, hn::Add(hn::Or(i, hn::ShiftLeft<8>(i)), hn::Set(di, 0x100)));
+  top = upper.Lookup(d8, pair);
+  bottom = lower.Lookup(d8, pair);
+  return true;
+}
+
+// One-channel bilinear samples of interior pixels through WindowTaps: the whole vector from one
+// window, or each half from its own (a steep rotation spans more rows); false (nothing
+// written) when neither fits.
+template <class VI>
+HWY_INLINE bool SampleWindow1(const Taps<1>& t, VI px, VI py, uint8_t* out) {
+  const hn::DFromV<VI> di;
+  const hn::Repartition<uint8_t, decltype(di)> d8;
+  const auto x0 = hn::ShiftRight<5>(px), y0 = hn::ShiftRight<5>(py);
+  hn::Vec<decltype(d8)> top, bottom;
+  if (!WindowTaps(t, x0, y0, hn::Eq(x0, x0), top, bottom)) {
+    const size_t N = hn::Lanes(di);
+    if (N < 8) return false;
+    const auto lower = hn::FirstN(di, N / 2);
+    hn::Vec<decltype(d8)> top2, bottom2;
+    if (!WindowTaps(t, x0, y0, lower, top, bottom) || !WindowTaps(t, x0, y0, hn::Not(lower), top2, bottom2))
+      return false;
+    auto pick = [&](hn::Vec<decltype(d8)> a, hn::Vec<decltype(d8)> b) {
+      return hn::BitCast(d8, hn::IfThenElse(lower, hn::BitCast(di, a), hn::BitCast(di, b)));
+    };
+    top = pick(top, top2), bottom = pick(bottom, bottom2);
+  }
+  StoreBilinear1(top, bottom, hn::And(px, hn::Set(di, 31)), hn::And(py, hn::Set(di, 31)), out);
+  return true;
+}
+
 // Samples one vector of pixels whose taps are all inside the source (both bilinear taps of
 // each axis, or the nearest pixel): no clamps, and the destination is simply stored.
 template <int C>
@@ -222,17 +291,9 @@ HWY_INLINE void SampleInterior(const Taps<C>& t, bool nearest, hn::Vec<typename 
   }
   const auto fx = hn::And(px, k31), fy = hn::And(py, k31);
   const auto o00 = hn::Add(hn::Mul(hn::ShiftRight<5>(py), t.stride), hn::ShiftLeft<C == 4 ? 2 : 0>(hn::ShiftRight<5>(px)));
-  // Byte pair weights (32 - fx, fx) as 16-bit words 32 + 255 fx.
-  const auto wx = hn::Add(hn::Sub(hn::ShiftLeft<8>(fx), fx), hn::Set(di, 32));
   if constexpr (C == 1) {
-    // Each 4-byte gather holds the pair of taps of a row first; the weight word's upper half
-    // is 0, so each 32-bit lane holds its row's sum.
-    const auto top = MulAddBytePairs(hn::BitCast(d8, hn::GatherOffset(di, t.Base(), o00)), hn::BitCast(ds8, wx));
-    const auto bottom =
-        MulAddBytePairs(hn::BitCast(d8, hn::GatherOffset(di, t.Base(), hn::Add(o00, t.stride))), hn::BitCast(ds8, wx));
-    const auto v = BlendRows(top, bottom, hn::BitCast(d16, hn::ShiftLeft<10>(fy)));
-    const hn::Rebind<uint8_t, decltype(di)> dq;
-    hn::StoreU(hn::DemoteTo(dq, hn::BitCast(di, v)), dq, out);
+    StoreBilinear1(hn::BitCast(d8, hn::GatherOffset(di, t.Base(), o00)),
+                   hn::BitCast(d8, hn::GatherOffset(di, t.Base(), hn::Add(o00, t.stride))), fx, fy, out);
   } else {
     // Both taps of a row are 8 adjacent bytes: one 64-bit gather per pixel and row, its bytes
     // reordered into channel pairs.
@@ -256,6 +317,8 @@ HWY_INLINE void SampleInterior(const Taps<C>& t, bool nearest, hn::Vec<typename 
       const auto v = BlendRows(row(o), row(hn::Add(o, stride)), fy10);
       hn::StoreU(hn::DemoteTo(dq, v), dq, to);
     };
+    // Byte pair weights (32 - fx, fx) as 16-bit words 32 + 255 fx.
+    const auto wx = hn::Add(hn::Sub(hn::ShiftLeft<8>(fx), fx), hn::Set(di, 32));
     half(hn::LowerHalf(dh, o00), hn::LowerHalf(dh, wx), hn::LowerHalf(dh, fy), out);
     half(hn::UpperHalf(dh, o00), hn::UpperHalf(dh, wx), hn::UpperHalf(dh, fy), out + hn::Lanes(dh) * C);
   }
@@ -293,6 +356,7 @@ uint32_t RowOf(const warp::Source& s, bool nearest, const warp::Mapping& mp, con
     points.At(x, X, Y);
     hn::Vec<decltype(di)> qx, qy;
     const auto inside = hn::RebindMask(di, ToFixed(d, l, X, Y, qx, qy));
+    if (hn::AllFalse(di, inside)) continue;  // the destination stays as it is
     auto interior = inside;
     if (!nearest) {
       interior = hn::And(interior, hn::And(hn::Lt(qx, t.interiorX), hn::Lt(qy, t.interiorY)));
@@ -303,10 +367,12 @@ uint32_t RowOf(const warp::Source& s, bool nearest, const warp::Mapping& mp, con
                                                 t.gatherEnd));
     }
     uint8_t* o = out + size_t{x} * C;
-    if (hn::AllTrue(di, interior))
-      SampleInterior<C>(t, nearest, qx, qy, o);
-    else
+    if (!hn::AllTrue(di, interior))
       SampleMasked<C>(t, nearest, qx, qy, o);
+    else if constexpr (C == 1 && kNativeByteTable256) {
+      if (!SampleWindow1(t, qx, qy, o)) SampleInterior<C>(t, nearest, qx, qy, o);
+    } else
+      SampleInterior<C>(t, nearest, qx, qy, o);
   }
   return end;
 }
