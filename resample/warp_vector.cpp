@@ -222,6 +222,34 @@ HWY_INLINE void StoreBilinear1(V8 top, V8 bottom, VI fx, VI fy, uint8_t* out) {
   hn::StoreU(hn::DemoteTo(dq, hn::BitCast(di, v)), dq, out);
 }
 
+// Windows of four source rows of 64 bytes, looked up by byte permutes in place of gathers
+// where the target has them. A window starts at the least row and column of the lanes it
+// serves; dx and dy are each lane's place in it.
+template <class VI>
+struct Window {
+  VI dx, dy;
+  const uint8_t* at;
+};
+
+// Places the window of the lanes in `lanes` (columns x and rows y); pixels of C bytes, of
+// which each lane needs `span` from its column and `below` more rows under its row. False
+// when they do not fit one window or the window (with the rows below) would leave the source.
+template <int C, class VI, class M>
+HWY_INLINE bool PlaceWindow(const Taps<C>& t, VI x, VI y, M lanes, int span, int below, Window<VI>& w) {
+  const hn::DFromV<VI> di;
+  const auto none = hn::Set(di, INT32_MAX);
+  const auto left = hn::MinOfLanes(di, hn::IfThenElse(lanes, x, none));
+  const auto first = hn::MinOfLanes(di, hn::IfThenElse(lanes, y, none));
+  w.dx = hn::Sub(x, left), w.dy = hn::Sub(y, first);
+  const auto fits = hn::And(hn::Lt(w.dx, hn::Set(di, (64 - span) / C + 1)), hn::Lt(w.dy, hn::Set(di, 4)));
+  if (!hn::AllTrue(di, hn::Or(hn::Not(lanes), fits))) return false;
+  const uint64_t at = uint64_t(hn::GetLane(first)) * t.stride1 + uint64_t(hn::GetLane(left)) * C;
+  if (at + (3 + below) * uint64_t{t.stride1} + 64 > t.total) return false;
+  w.at = t.p + at;
+  return true;
+}
+
+
 // The taps of the lanes in `lanes` (one channel, bilinear, interior) looked up by byte
 // permutes in place of gathers, from two windows of four source rows of 64 bytes, the second
 // one row below the first, at the lanes' least row and column: bytes 0 and 1 of each 32-bit
@@ -232,16 +260,10 @@ template <class VI, class M, class V8>
 HWY_INLINE bool WindowTaps(const Taps<1>& t, VI x0, VI y0, M lanes, V8& top, V8& bottom) {
   const hn::DFromV<VI> di;
   const hn::DFromV<V8> d8;
-  const auto none = hn::Set(di, INT32_MAX);
-  const auto left = hn::MinOfLanes(di, hn::IfThenElse(lanes, x0, none));
-  const auto first = hn::MinOfLanes(di, hn::IfThenElse(lanes, y0, none));
-  const auto dx = hn::Sub(x0, left), dy = hn::Sub(y0, first);
-  const auto fits = hn::And(hn::Lt(dx, hn::Set(di, 63)), hn::Lt(dy, hn::Set(di, 4)));
-  if (!hn::AllTrue(di, hn::Or(hn::Not(lanes), fits))) return false;
-  const uint64_t at = uint64_t(hn::GetLane(first)) * t.stride1 + uint64_t(hn::GetLane(left));
-  if (at + 4 * t.stride1 + 64 > t.total) return false;
-  const ByteTable256<decltype(d8)> upper(d8, t.p + at, t.stride1), lower(d8, t.p + at + t.stride1, t.stride1);
-  const auto i = hn::Add(hn::ShiftLeft<6>(dy), dx);
+  Window<VI> w;
+  if (!PlaceWindow(t, x0, y0, lanes, 2, 1, w)) return false;
+  const ByteTable256<decltype(d8)> upper(d8, w.at, t.stride1), lower(d8, w.at + t.stride1, t.stride1);
+  const auto i = hn::Add(hn::ShiftLeft<6>(w.dy), w.dx);
   const auto pair = hn::BitCast(d8, hn::Add(hn::Or(i, hn::ShiftLeft<8>(i)), hn::Set(di, 0x100)));
   top = upper.Lookup(d8, pair);
   bottom = lower.Lookup(d8, pair);
@@ -270,6 +292,40 @@ HWY_INLINE bool SampleWindow1(const Taps<1>& t, VI px, VI py, uint8_t* out) {
     top = pick(top, top2), bottom = pick(bottom, bottom2);
   }
   StoreBilinear1(top, bottom, hn::And(px, hn::Set(di, 31)), hn::And(py, hn::Set(di, 31)), out);
+  return true;
+}
+
+// Nearest four-channel pixels of the lanes in `lanes` (interior) from a window of 16 pixels a
+// row; false when they do not fit.
+template <class VI, class M, class V8>
+HWY_INLINE bool WindowPixels(const Taps<4>& t, VI x, VI y, M lanes, V8& pixels) {
+  const hn::DFromV<VI> di;
+  const hn::RebindToUnsigned<decltype(di)> du;
+  const hn::DFromV<V8> d8;
+  Window<VI> w;
+  if (!PlaceWindow(t, x, y, lanes, 4, 0, w)) return false;
+  const ByteTable256<decltype(d8)> window(d8, w.at, t.stride1);
+  const auto i = hn::BitCast(du, hn::Add(hn::ShiftLeft<6>(w.dy), hn::ShiftLeft<2>(w.dx)));
+  pixels = window.Lookup(d8, hn::BitCast(d8, hn::Add(hn::Mul(i, hn::Set(du, 0x01010101u)), hn::Set(du, 0x03020100u))));
+  return true;
+}
+
+// Nearest samples of four-channel interior pixels through WindowPixels, the whole vector or
+// each half; false (nothing written) when neither fits.
+template <class VI>
+HWY_INLINE bool SampleWindow4(const Taps<4>& t, VI px, VI py, uint8_t* out) {
+  const hn::DFromV<VI> di;
+  const hn::Repartition<uint8_t, decltype(di)> d8;
+  const auto x = hn::ShiftRight<5>(hn::Add(px, hn::Set(di, 16))), y = hn::ShiftRight<5>(hn::Add(py, hn::Set(di, 16)));
+  hn::Vec<decltype(d8)> pixels;
+  if (!WindowPixels(t, x, y, hn::Eq(x, x), pixels)) {
+    const auto lower = hn::FirstN(di, hn::Lanes(di) / 2);
+    hn::Vec<decltype(d8)> upper;
+    if (hn::Lanes(di) < 8 || !WindowPixels(t, x, y, lower, pixels) || !WindowPixels(t, x, y, hn::Not(lower), upper))
+      return false;
+    pixels = hn::BitCast(d8, hn::IfThenElse(lower, hn::BitCast(di, pixels), hn::BitCast(di, upper)));
+  }
+  hn::StoreU(pixels, d8, out);
   return true;
 }
 
@@ -371,6 +427,8 @@ uint32_t RowOf(const warp::Source& s, bool nearest, const warp::Mapping& mp, con
       SampleMasked<C>(t, nearest, qx, qy, o);
     else if constexpr (C == 1 && kNativeByteTable256) {
       if (!SampleWindow1(t, qx, qy, o)) SampleInterior<C>(t, nearest, qx, qy, o);
+    } else if constexpr (C == 4 && kNativeByteTable256) {
+      if (!nearest || !SampleWindow4(t, qx, qy, o)) SampleInterior<C>(t, nearest, qx, qy, o);
     } else
       SampleInterior<C>(t, nearest, qx, qy, o);
   }
