@@ -8,8 +8,8 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "bench/resample/bench_resample.h"
 #include "hobixopt.h"
-#include "runtime/frame.h"
 
 namespace {
 
@@ -37,23 +37,9 @@ Images& images() {
   return im;
 }
 
-using Op = std::function<void(Images&)>;
-
-void registerOp(const std::string& name, hbx::SlotRef slot, Op op, const std::string& peerName, Op peer) {
-  for (int level : {0, 1, 3})
-    benchmark::RegisterBenchmark((name + "/level" + std::to_string(level)).c_str(), [=](benchmark::State& st) {
-      (slot.internal ? hbxInternalImplTable : hbxImplTable)[slot.index] = level;
-      for (auto _ : st) {
-        op(images());
-        benchmark::ClobberMemory();
-      }
-    })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark((name + "/" + peerName).c_str(), [=](benchmark::State& st) {
-    for (auto _ : st) {
-      peer(images());
-      benchmark::ClobberMemory();
-    }
-  })->Unit(benchmark::kMillisecond);
+void registerOp(const std::string& name, hbx::SlotRef slot, std::function<void(Images&)> op,
+                const std::string& peerName, std::function<void(Images&)> peer) {
+  benchresample::registerOpOn(images, name, slot, std::move(op), peerName, std::move(peer));
 }
 
 const float* fx(const Images& im) { return im.mapX.ptr<float>(); }
