@@ -231,19 +231,30 @@ struct Window {
   const uint8_t* at;
 };
 
-// Places the window of the lanes in `lanes` (columns x and rows y); pixels of C bytes, of
-// which each lane needs `span` from its column and `below` more rows under its row. False
-// when they do not fit one window or the window (with the rows below) would leave the source.
-template <int C, class VI, class M>
-HWY_INLINE bool PlaceWindow(const Taps<C>& t, VI x, VI y, M lanes, int span, int below, Window<VI>& w) {
+// The least column and row of the lanes in `lanes`.
+template <class VI, class M>
+HWY_INLINE void Least(VI x, VI y, M lanes, int32_t& left, int32_t& first) {
   const hn::DFromV<VI> di;
   const auto none = hn::Set(di, INT32_MAX);
-  const auto left = hn::MinOfLanes(di, hn::IfThenElse(lanes, x, none));
-  const auto first = hn::MinOfLanes(di, hn::IfThenElse(lanes, y, none));
-  w.dx = hn::Sub(x, left), w.dy = hn::Sub(y, first);
-  const auto fits = hn::And(hn::Lt(w.dx, hn::Set(di, (64 - span) / C + 1)), hn::Lt(w.dy, hn::Set(di, 4)));
-  if (!hn::AllTrue(di, hn::Or(hn::Not(lanes), fits))) return false;
-  const uint64_t at = uint64_t(hn::GetLane(first)) * t.stride1 + uint64_t(hn::GetLane(left)) * C;
+  left = hn::GetLane(hn::MinOfLanes(di, hn::IfThenElse(lanes, x, none)));
+  first = hn::GetLane(hn::MinOfLanes(di, hn::IfThenElse(lanes, y, none)));
+}
+
+// Places a window at column `left` and row `first` for the lanes in `lanes` (columns x and
+// rows y); pixels of C bytes, of which each lane needs `span` from its column and `below` more
+// rows under its row. False when they do not fit the window or the window (with the rows
+// below) would leave the source.
+template <int C, class VI, class M>
+HWY_INLINE bool PlaceWindow(const Taps<C>& t, VI x, VI y, M lanes, int32_t left, int32_t first, int span, int below,
+                            Window<VI>& w) {
+  const hn::DFromV<VI> di;
+  const hn::RebindToUnsigned<decltype(di)> du;
+  w.dx = hn::Sub(x, hn::Set(di, left)), w.dy = hn::Sub(y, hn::Set(di, first));
+  // Unsigned: lanes left of or above the window do not fit either.
+  const auto fits = hn::And(hn::Lt(hn::BitCast(du, w.dx), hn::Set(du, (64 - span) / C + 1)),
+                            hn::Lt(hn::BitCast(du, w.dy), hn::Set(du, 4)));
+  if (!hn::AllTrue(di, hn::Or(hn::Not(lanes), hn::RebindMask(di, fits)))) return false;
+  const uint64_t at = uint64_t(first) * t.stride1 + uint64_t(left) * C;
   if (at + (3 + below) * uint64_t{t.stride1} + 64 > t.total) return false;
   w.at = t.p + at;
   return true;
@@ -260,8 +271,10 @@ template <class VI, class M, class V8>
 HWY_INLINE bool WindowTaps(const Taps<1>& t, VI x0, VI y0, M lanes, V8& top, V8& bottom) {
   const hn::DFromV<VI> di;
   const hn::DFromV<V8> d8;
+  int32_t left, first;
+  Least(x0, y0, lanes, left, first);
   Window<VI> w;
-  if (!PlaceWindow(t, x0, y0, lanes, 2, 1, w)) return false;
+  if (!PlaceWindow(t, x0, y0, lanes, left, first, 2, 1, w)) return false;
   const ByteTable256<decltype(d8)> upper(d8, w.at, t.stride1), lower(d8, w.at + t.stride1, t.stride1);
   const auto i = hn::Add(hn::ShiftLeft<6>(w.dy), w.dx);
   const auto pair = hn::BitCast(d8, hn::Add(hn::Or(i, hn::ShiftLeft<8>(i)), hn::Set(di, 0x100)));
@@ -296,14 +309,18 @@ HWY_INLINE bool SampleWindow1(const Taps<1>& t, VI px, VI py, uint8_t* out) {
 }
 
 // Nearest four-channel pixels of the lanes in `lanes` (interior) from a window of 16 pixels a
-// row; false when they do not fit.
+// row at column `left` and row `first`, or else at their least column and row; false when
+// they fit neither.
 template <class VI, class M, class V8>
-HWY_INLINE bool WindowPixels(const Taps<4>& t, VI x, VI y, M lanes, V8& pixels) {
+HWY_INLINE bool WindowPixels(const Taps<4>& t, VI x, VI y, M lanes, int32_t left, int32_t first, V8& pixels) {
   const hn::DFromV<VI> di;
   const hn::RebindToUnsigned<decltype(di)> du;
   const hn::DFromV<V8> d8;
   Window<VI> w;
-  if (!PlaceWindow(t, x, y, lanes, 4, 0, w)) return false;
+  if (!PlaceWindow(t, x, y, lanes, left, first, 4, 0, w)) {
+    Least(x, y, lanes, left, first);
+    if (!PlaceWindow(t, x, y, lanes, left, first, 4, 0, w)) return false;
+  }
   const ByteTable256<decltype(d8)> window(d8, w.at, t.stride1);
   const auto i = hn::BitCast(du, hn::Add(hn::ShiftLeft<6>(w.dy), hn::ShiftLeft<2>(w.dx)));
   pixels = window.Lookup(d8, hn::BitCast(d8, hn::Add(hn::Mul(i, hn::Set(du, 0x01010101u)), hn::Set(du, 0x03020100u))));
@@ -311,17 +328,20 @@ HWY_INLINE bool WindowPixels(const Taps<4>& t, VI x, VI y, M lanes, V8& pixels) 
 }
 
 // Nearest samples of four-channel interior pixels through WindowPixels, the whole vector or
-// each half; false (nothing written) when neither fits.
+// each half; false (nothing written) when neither fits. The whole vector first tries a window
+// at its first lane's column and the row above its row: maps and transforms that keep to the
+// source's rows place it there, and finding the least lanes takes longer.
 template <class VI>
 HWY_INLINE bool SampleWindow4(const Taps<4>& t, VI px, VI py, uint8_t* out) {
   const hn::DFromV<VI> di;
   const hn::Repartition<uint8_t, decltype(di)> d8;
   const auto x = hn::ShiftRight<5>(hn::Add(px, hn::Set(di, 16))), y = hn::ShiftRight<5>(hn::Add(py, hn::Set(di, 16)));
   hn::Vec<decltype(d8)> pixels;
-  if (!WindowPixels(t, x, y, hn::Eq(x, x), pixels)) {
+  if (!WindowPixels(t, x, y, hn::Eq(x, x), hn::GetLane(x), std::max(hn::GetLane(y) - 1, 0), pixels)) {
     const auto lower = hn::FirstN(di, hn::Lanes(di) / 2);
     hn::Vec<decltype(d8)> upper;
-    if (hn::Lanes(di) < 8 || !WindowPixels(t, x, y, lower, pixels) || !WindowPixels(t, x, y, hn::Not(lower), upper))
+    if (hn::Lanes(di) < 8 || !WindowPixels(t, x, y, lower, 0, 0, pixels) ||
+        !WindowPixels(t, x, y, hn::Not(lower), 0, 0, upper))
       return false;
     pixels = hn::BitCast(d8, hn::IfThenElse(lower, hn::BitCast(di, pixels), hn::BitCast(di, upper)));
   }

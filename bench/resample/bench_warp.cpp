@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -77,6 +78,18 @@ void registerAll() {
       [](Images& im) { hbxRemapRGBA8888NNu8(im.rgba.data, kW, kH, 0, im.out4.data, kW, kH, 0, fx(im), fy(im), 0); },
       "opencv_nearest",
       [](Images& im) { cv::remap(im.rgba, im.out4, im.mapX, im.mapY, cv::INTER_NEAREST, cv::BORDER_TRANSPARENT); });
+  // The nearest remap mostly moves bytes: beside it, copies of the bytes it reads (both maps
+  // and as many source bytes as it writes).
+  benchmark::RegisterBenchmark("remapRGBA_NN/memcpy", [](benchmark::State& st) {
+    Images& im = images();
+    static cv::Mat scratchX(kH, kW, CV_32F), scratchY(kH, kW, CV_32F);
+    for (auto _ : st) {
+      std::memcpy(scratchX.data, im.mapX.data, size_t{kW} * kH * 4);
+      std::memcpy(scratchY.data, im.mapY.data, size_t{kW} * kH * 4);
+      std::memcpy(im.out4.data, im.rgba.data, size_t{kW} * kH * 4);
+      benchmark::ClobberMemory();
+    }
+  })->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
