@@ -45,6 +45,7 @@ struct Mapping {
   const uint8_t* mapX = nullptr;  // kMaps: float rows, mapStride bytes apart
   const uint8_t* mapY = nullptr;
   size_t mapStride = 0;
+  size_t mapBytes = 0;  // from the start of a map to the end of its last row
 };
 
 inline float loadFloat(const uint8_t* p) {

@@ -1,10 +1,14 @@
 // The vector level of the warps and remaps: source coordinates with the same float operations
 // in the same order as pointOf and toFixed, and bilinear / nearest samples of one and four
-// channels gathered a vector of destination pixels at a time, with the integer arithmetic of
-// warp.h.
+// channels a vector of destination pixels at a time, with the integer arithmetic of warp.h.
+// A row is done in one pass: vectors whose taps all lie inside the source take their samples
+// without clamps, from windows of source rows through byte permutes where the target has them
+// (gathers are the slow part elsewhere), or by plain gathers; vectors at the source's edges
+// take clamped gathers and keep the destination pixels outside.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "resample/warp_vector.cpp"
 #include <climits>
+#include <hwy/cache_control.h>
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
@@ -26,6 +30,9 @@ struct Points {
   hn::Vec<hn::RebindToSigned<D>> step, lanes;
   const warp::Mapping& mp;
   uint32_t y;
+  // Map elements fetched ahead of their loads (into the next row at a row's end), never past
+  // the map's last byte.
+  static constexpr uint32_t kMapAhead = 256;
   Points(const warp::Mapping& mapping, uint32_t row) : mp(mapping), y(row) {
     const hn::RebindToSigned<D> di;
     step = hn::Set(di, static_cast<int32_t>(mp.step));
@@ -45,6 +52,8 @@ struct Points {
     const hn::RebindToSigned<D> di;
     if constexpr (kKind == warp::Mapping::kMaps) {
       const size_t at = size_t{y} * mp.mapStride + size_t{x} * 4;
+      const size_t ahead = std::min(at + 4 * kMapAhead, mp.mapBytes - 1);
+      hwy::Prefetch(mp.mapX + ahead), hwy::Prefetch(mp.mapY + ahead);
       X = hn::LoadU(d, reinterpret_cast<const float*>(mp.mapX + at));
       Y = hn::LoadU(d, reinterpret_cast<const float*>(mp.mapY + at));
     } else {
@@ -137,6 +146,11 @@ struct Taps {
     interiorX = hn::Set(di, 32 * clamp(s.w)), interiorY = hn::Set(di, 32 * clamp(s.h));
   }
   bool Fits() const { return total < (uint64_t{1} << 31) && total >= 4; }
+  // Rows are read left to right: the lowest row a vector reads is fetched a few vectors
+  // ahead (the hardware's stream prefetch loses track as the rows change along a row), never
+  // past the source's last byte.
+  HWY_INLINE void PrefetchAhead(uint64_t offset) const { hwy::Prefetch(p + std::min(offset + kAhead, total - 1)); }
+  static constexpr uint64_t kAhead = 256;
   const int32_t* Base() const { return reinterpret_cast<const int32_t*>(p); }
 };
 
@@ -257,6 +271,7 @@ HWY_INLINE bool PlaceWindow(const Taps<C>& t, VI x, VI y, M lanes, int32_t left,
   const uint64_t at = uint64_t(first) * t.stride1 + uint64_t(left) * C;
   if (at + (3 + below) * uint64_t{t.stride1} + 64 > t.total) return false;
   w.at = t.p + at;
+  t.PrefetchAhead(at + (3 + below) * uint64_t{t.stride1});
   return true;
 }
 
@@ -395,6 +410,7 @@ HWY_INLINE void SampleInterior(const Taps<C>& t, bool nearest, hn::Vec<typename 
     };
     // Byte pair weights (32 - fx, fx) as 16-bit words 32 + 255 fx.
     const auto wx = hn::Add(hn::Sub(hn::ShiftLeft<8>(fx), fx), hn::Set(di, 32));
+    t.PrefetchAhead(uint64_t(hn::GetLane(o00)) + t.stride1);
     half(hn::LowerHalf(dh, o00), hn::LowerHalf(dh, wx), hn::LowerHalf(dh, fy), out);
     half(hn::UpperHalf(dh, o00), hn::UpperHalf(dh, wx), hn::UpperHalf(dh, fy), out + hn::Lanes(dh) * C);
   }
