@@ -132,7 +132,7 @@ struct Taps {
   using VI = hn::Vec<DI>;
   const uint8_t* p;
   uint64_t total;
-  size_t stride1;
+  size_t stride1;  // the stride as a scalar
   VI stride, lastOffset, gatherEnd, lastX, lastY, interiorX, interiorY;
   explicit Taps(const warp::Source& s)
       : p(s.p), total(uint64_t{s.h - 1} * s.stride + uint64_t{s.w} * C), stride1(s.stride) {
@@ -237,8 +237,7 @@ HWY_INLINE void StoreBilinear1(V8 top, V8 bottom, VI fx, VI fy, uint8_t* out) {
 }
 
 // Windows of four source rows of 64 bytes, looked up by byte permutes in place of gathers
-// where the target has them. A window starts at the least row and column of the lanes it
-// serves; dx and dy are each lane's place in it.
+// where the target has them; dx and dy are each lane's column and row in the window.
 template <class VI>
 struct Window {
   VI dx, dy;
@@ -274,7 +273,6 @@ HWY_INLINE bool PlaceWindow(const Taps<C>& t, VI x, VI y, M lanes, int32_t left,
   t.PrefetchAhead(at + (3 + below) * uint64_t{t.stride1});
   return true;
 }
-
 
 // The taps of the lanes in `lanes` (one channel, bilinear, interior) looked up by byte
 // permutes in place of gathers, from two windows of four source rows of 64 bytes, the second
