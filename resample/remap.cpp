@@ -15,6 +15,7 @@ void remap(const uint8_t* src, uint32_t w, uint32_t h, uint32_t ss, uint8_t* dst
   Mapping mp{Mapping::kMaps, nullptr};
   mp.mapX = reinterpret_cast<const uint8_t*>(mapX), mp.mapY = reinterpret_cast<const uint8_t*>(mapY);
   mp.mapStride = ms;
+  mp.mapBytes = dh ? size_t{dh - 1} * ms + size_t{dw} * 4 : 0;
   hbx::warp::warpImage<C>({src, w, h, ss}, dst, dw, dh, ds, mp, hbx::warp::levelKernels(vector), nearest);
 }
 }  // namespace

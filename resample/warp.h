@@ -45,6 +45,7 @@ struct Mapping {
   const uint8_t* mapX = nullptr;  // kMaps: float rows, mapStride bytes apart
   const uint8_t* mapY = nullptr;
   size_t mapStride = 0;
+  size_t mapBytes = 0;  // from the start of a map to the end of its last row
 };
 
 inline float loadFloat(const uint8_t* p) {
@@ -100,9 +101,14 @@ inline void coordsScalar(const Mapping& mp, const Limits& l, uint32_t y, uint32_
 // many it did.
 using SampleFn = uint32_t (*)(const Source& s, int C, bool nearest, const int32_t* qx, const int32_t* qy, uint32_t n,
                               uint8_t* out);
+// Resamples the leading pixels of row y (n pixels) straight into out, C channels, points and
+// samples together; returns how many it did.
+using RowFn = uint32_t (*)(const Source& s, int C, bool nearest, const Mapping& mp, const Limits& l, uint32_t y,
+                           uint32_t n, uint8_t* out);
 struct Kernels {
   CoordsFn coords;
   SampleFn sample;
+  RowFn row;
 };
 
 template <int C>
@@ -137,7 +143,8 @@ void warpImage(const Source& s, uint8_t* dst, uint32_t dw, uint32_t dh, size_t d
   int32_t qx[kChunk], qy[kChunk];
   for (uint32_t y = 0; y < dh; ++y) {
     uint8_t* row = dst + size_t{y} * ds;
-    for (uint32_t x0 = 0; x0 < dw; x0 += kChunk) {
+    const uint32_t start = vec && !empty && !border ? vec->row(s, C, nearestSamples, mp, l, y, dw, row) : 0;
+    for (uint32_t x0 = start; x0 < dw; x0 += kChunk) {
       const uint32_t n = std::min(kChunk, dw - x0);
       uint32_t done = 0;
       if (empty) {

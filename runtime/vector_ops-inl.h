@@ -130,7 +130,8 @@ HWY_INLINE hn::Vec<D64> LanesUpOr0(D64 d, hn::Vec<D64> v, I idx, size_t first) {
 }
 
 // ---- ByteTable256: a 256-byte table looked up by every byte of a vector -----------------------
-// table.Lookup(d, idx)[i] = bytes[idx[i]]. Targets with a many-register byte permute (AVX-512
+// table.Lookup(d, idx)[i] = bytes[idx[i]], or with a pitch, byte j of the k-th 64-byte piece
+// bytes[k * pitch + j] (four rows of an image, say). Targets with a many-register byte permute (AVX-512
 // VBMI, AArch64's four-register TBL) take 64-byte pieces; all others pick among sixteen 16-byte
 // pieces (repeated in every 128-bit block) by the high nibble.
 
@@ -138,8 +139,8 @@ namespace detail {
 template <class D>
 struct PortableByteTable256 {
   hn::Vec<D> piece[16];
-  PortableByteTable256(D d, const uint8_t* bytes) {
-    for (int k = 0; k < 16; ++k) piece[k] = hn::LoadDup128(d, bytes + 16 * k);
+  PortableByteTable256(D d, const uint8_t* bytes, size_t pitch = 64) {
+    for (int k = 0; k < 16; ++k) piece[k] = hn::LoadDup128(d, bytes + pitch * (k / 4) + 16 * (k % 4));
   }
   hn::Vec<D> Lookup(D d, hn::Vec<D> idx) const {
     const auto lo = hn::And(idx, hn::Set(d, 0x0F)), hi = hn::ShiftRight<4>(idx);
@@ -161,8 +162,8 @@ struct TargetByteTable256 : PortableByteTable256<D> {
 template <>
 struct TargetByteTable256<hn::Full512<uint8_t>> {
   __m512i t[4];
-  TargetByteTable256(hn::Full512<uint8_t>, const uint8_t* bytes) {
-    for (int k = 0; k < 4; ++k) t[k] = _mm512_loadu_si512(bytes + 64 * k);
+  TargetByteTable256(hn::Full512<uint8_t>, const uint8_t* bytes, size_t pitch = 64) {
+    for (int k = 0; k < 4; ++k) t[k] = _mm512_loadu_si512(bytes + pitch * k);
   }
   hn::Vec512<uint8_t> Lookup(hn::Full512<uint8_t>, hn::Vec512<uint8_t> idx) const {
     const __m512i lo = _mm512_permutex2var_epi8(t[0], idx.raw, t[1]);
@@ -177,8 +178,8 @@ struct TargetByteTable256<hn::Full512<uint8_t>> {
 template <>
 struct TargetByteTable256<hn::Full128<uint8_t>> {
   uint8x16x4_t t[4];
-  TargetByteTable256(hn::Full128<uint8_t>, const uint8_t* bytes) {
-    for (int k = 0; k < 4; ++k) t[k] = vld1q_u8_x4(bytes + 64 * k);
+  TargetByteTable256(hn::Full128<uint8_t>, const uint8_t* bytes, size_t pitch = 64) {
+    for (int k = 0; k < 4; ++k) t[k] = vld1q_u8_x4(bytes + pitch * k);
   }
   hn::Vec128<uint8_t> Lookup(hn::Full128<uint8_t>, hn::Vec128<uint8_t> idx) const {
     uint8x16_t r = vqtbl4q_u8(t[0], idx.raw);
@@ -273,6 +274,33 @@ HWY_INLINE void FillWords(uint8_t* dst, const uint8_t* word, size_t count) {
 inline constexpr bool kNativeFillWords = false;
 HWY_INLINE void FillWords(uint8_t* dst, const uint8_t* word, size_t count) {
   detail::PortableFillWords(dst, word, count);
+}
+#endif
+
+// ---- ConvertInRange: float lanes known to lie within int32, truncated to int32 ---------------
+// Highway's ConvertTo also repairs lanes past the int32 range on x86 (four more instructions
+// per vector); kernels whose lanes cannot be out of range take the bare conversion there.
+#if HBX_X86_PAIR_PRODUCTS
+namespace detail {
+template <size_t N>
+HWY_INLINE hn::Vec128<int32_t, N> TruncateRaw(hn::Vec128<float, N> v) {
+  return hn::Vec128<int32_t, N>{_mm_cvttps_epi32(v.raw)};
+}
+#if HWY_TARGET <= HWY_AVX2
+HWY_INLINE hn::Vec256<int32_t> TruncateRaw(hn::Vec256<float> v) { return hn::Vec256<int32_t>{_mm256_cvttps_epi32(v.raw)}; }
+#endif
+#if HWY_TARGET <= HWY_AVX3
+HWY_INLINE hn::Vec512<int32_t> TruncateRaw(hn::Vec512<float> v) { return hn::Vec512<int32_t>{_mm512_cvttps_epi32(v.raw)}; }
+#endif
+}  // namespace detail
+template <class DI, class VF>
+HWY_INLINE hn::Vec<DI> ConvertInRange(DI, VF v) {
+  return detail::TruncateRaw(v);
+}
+#else
+template <class DI, class VF>
+HWY_INLINE hn::Vec<DI> ConvertInRange(DI di, VF v) {
+  return hn::ConvertTo(di, v);
 }
 #endif
 

@@ -30,7 +30,10 @@ inline Images& images() {
 
 using Op = std::function<void(Images&)>;
 
-inline void registerOp(const std::string& name, hbx::SlotRef slot, Op op, const std::string& peerName, Op peer) {
+// Levels 0, 1 and 3 of an operation on the images images() returns, beside the peer call.
+template <class Im>
+void registerOpOn(Im& (*images)(), const std::string& name, hbx::SlotRef slot, std::function<void(Im&)> op,
+                  const std::string& peerName, std::function<void(Im&)> peer) {
   for (int level : {0, 1, 3})
     benchmark::RegisterBenchmark((name + "/level" + std::to_string(level)).c_str(), [=](benchmark::State& st) {
       (slot.internal ? hbxInternalImplTable : hbxImplTable)[slot.index] = level;
@@ -45,6 +48,10 @@ inline void registerOp(const std::string& name, hbx::SlotRef slot, Op op, const 
       benchmark::ClobberMemory();
     }
   })->Unit(benchmark::kMillisecond);
+}
+
+inline void registerOp(const std::string& name, hbx::SlotRef slot, Op op, const std::string& peerName, Op peer) {
+  registerOpOn(images, name, slot, std::move(op), peerName, std::move(peer));
 }
 
 inline cv::Mat out(Images& im, int w, int h) { return cv::Mat(h, w, CV_8U, im.dst.data); }

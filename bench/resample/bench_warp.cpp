@@ -3,13 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "bench/resample/bench_resample.h"
 #include "hobixopt.h"
-#include "runtime/frame.h"
 
 namespace {
 
@@ -37,23 +38,9 @@ Images& images() {
   return im;
 }
 
-using Op = std::function<void(Images&)>;
-
-void registerOp(const std::string& name, hbx::SlotRef slot, Op op, const std::string& peerName, Op peer) {
-  for (int level : {0, 1, 3})
-    benchmark::RegisterBenchmark((name + "/level" + std::to_string(level)).c_str(), [=](benchmark::State& st) {
-      (slot.internal ? hbxInternalImplTable : hbxImplTable)[slot.index] = level;
-      for (auto _ : st) {
-        op(images());
-        benchmark::ClobberMemory();
-      }
-    })->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark((name + "/" + peerName).c_str(), [=](benchmark::State& st) {
-    for (auto _ : st) {
-      peer(images());
-      benchmark::ClobberMemory();
-    }
-  })->Unit(benchmark::kMillisecond);
+void registerOp(const std::string& name, hbx::SlotRef slot, std::function<void(Images&)> op,
+                const std::string& peerName, std::function<void(Images&)> peer) {
+  benchresample::registerOpOn(images, name, slot, std::move(op), peerName, std::move(peer));
 }
 
 const float* fx(const Images& im) { return im.mapX.ptr<float>(); }
@@ -91,6 +78,18 @@ void registerAll() {
       [](Images& im) { hbxRemapRGBA8888NNu8(im.rgba.data, kW, kH, 0, im.out4.data, kW, kH, 0, fx(im), fy(im), 0); },
       "opencv_nearest",
       [](Images& im) { cv::remap(im.rgba, im.out4, im.mapX, im.mapY, cv::INTER_NEAREST, cv::BORDER_TRANSPARENT); });
+  // The nearest remap mostly moves bytes: beside it, copies of the bytes it reads (both maps
+  // and as many source bytes as it writes).
+  benchmark::RegisterBenchmark("remapRGBA_NN/memcpy", [](benchmark::State& st) {
+    Images& im = images();
+    static cv::Mat scratchX(kH, kW, CV_32F), scratchY(kH, kW, CV_32F);
+    for (auto _ : st) {
+      std::memcpy(scratchX.data, im.mapX.data, size_t{kW} * kH * 4);
+      std::memcpy(scratchY.data, im.mapY.data, size_t{kW} * kH * 4);
+      std::memcpy(im.out4.data, im.rgba.data, size_t{kW} * kH * 4);
+      benchmark::ClobberMemory();
+    }
+  })->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "hobixopt.h"
 #include "tests/support/hbxtest.h"
+#include "tests/support/targets.h"
 
 namespace {
 
@@ -329,6 +330,71 @@ TEST(Remap, EmptySourcesAreNeverRead) {
         EXPECT_TRUE(hbxtest::samePayload(dst, before)) << "level " << level << " w " << w << " h " << h;
       }
   }
+}
+
+// The vector level on every target against the model, with transforms chosen for its paths:
+// whole vectors from one window of source rows, steep rotations whose halves take a window
+// each, rotations and scales too wide for any window (gathers), points at the last row and
+// column (clamped gathers), vectors part inside, and all outside. Tight source planes: any read
+// past the last byte is out of bounds.
+TEST(WarpVector, EveryPathMatchesTheModelOnEveryTarget) {
+  alignas(16) const float affines[][6] = {
+      {1, 0, 0.4f, 0, 1, 0.7f},                    // shifted copy: one window per vector
+      {0.94f, -0.17f, 12.0f, 0.16f, 0.93f, -9.0f},  // 9 degrees
+      {0.87f, -0.5f, 40.0f, 0.5f, 0.87f, -30.0f},   // 30 degrees: halves, then gathers
+      {0.17f, -0.98f, 80.0f, 0.98f, 0.17f, 2.0f},   // 80 degrees
+      {-1, 0, 149, 0, 1, 0},                        // mirrored, last column reached exactly
+      {0.25f, 0, 100.0f, 0, 0.25f, 50.0f},          // enlarges: right and bottom edges
+      {3.1f, 0, 0.5f, 0, 0.4f, 1.0f},               // shrinks past any window
+      {1, 0, 60.0f, 0, 1, 30.0f},                   // lower right quarter, the rest outside
+      {1, 0, -500.0f, 0, 1, 0},                     // all outside
+  };
+  constexpr uint32_t w = 150, h = 70, dw = 203, dh = 61;
+  struct Form {
+    const char* name;
+    hbx::SlotRef slot;
+    int C;
+    bool nearest, maps;
+  };
+  const Form forms[] = {{"affine", hbx::slot::hbxTransformAffineClippedu8_v2, 1, false, false},
+                        {"remap", hbx::slot::hbxRemapu8, 1, false, true},
+                        {"RGBA BL", hbx::slot::hbxRemapRGBA8888BLu8, 4, false, true},
+                        {"RGBA NN", hbx::slot::hbxRemapRGBA8888NNu8, 4, true, true}};
+  hbxtest::buildAllLevels();
+  for (const Form& f : forms)
+    for (uint32_t pad : {0u, 9u}) {
+      Plane src(f.C * w, h, pad ? f.C * w + pad : 0, pad ? 1 : 0);
+      src.fillRandom(pad + f.C);
+      for (const auto& a : affines) {
+        Plane mx(4 * dw, dh), my(4 * dw, dh);
+        const PointFn point = affinePoint(a);
+        for (uint32_t y = 0; y < dh; ++y)
+          for (uint32_t x = 0; x < dw; ++x) {
+            float X, Y;
+            point(x, y, X, Y);
+            std::memcpy(mx.row(y) + 4 * x, &X, 4), std::memcpy(my.row(y) + 4 * x, &Y, 4);
+          }
+        const auto mapX = reinterpret_cast<const float*>(mx.data()), mapY = reinterpret_cast<const float*>(my.data());
+        hbxtest::atEachVectorTarget([&](const char* target) {
+          SCOPED_TRACE(testing::Message() << f.name << " pad " << pad << " transform " << (&a - affines) << " on "
+                                          << target);
+          hbxtest::setLevel(f.slot, HBX_LEVEL_VECTOR);
+          Plane dst(f.C * dw, dh);
+          dst.fillRandom(7);
+          const auto expected = model(src, w, h, f.C, dw, dh, dst.payload(), point, f.nearest);
+          const uint32_t ss = src.stride();
+          if (!f.maps)
+            EXPECT_EQ(hbxTransformAffineClippedu8_v2(src.data(), w, h, ss, a, dst.data(), dw, dh, 0, 0, 0), HBX_OK);
+          else if (f.C == 1)
+            EXPECT_EQ(hbxRemapu8(src.data(), w, h, ss, dst.data(), dw, dh, 0, mapX, mapY, 0, 0), HBX_OK);
+          else if (f.nearest)
+            hbxRemapRGBA8888NNu8(src.data(), w, h, ss, dst.data(), dw, dh, 0, mapX, mapY, 0);
+          else
+            hbxRemapRGBA8888BLu8(src.data(), w, h, ss, dst.data(), dw, dh, 0, mapX, mapY, 0);
+          EXPECT_TRUE(hbxtest::samePayload(dst, expected));
+        });
+      }
+    }
 }
 
 }  // namespace
