@@ -7,6 +7,7 @@
 #include "features/tracked_heap.h"
 #include "resample/common.h"
 #include "runtime/entry.h"
+#include "runtime/kernels.h"
 
 namespace {
 
@@ -99,17 +100,24 @@ bool createLevels(const void* src, uint32_t w, uint32_t h, uint32_t ss, uint32_t
     std::memmove(static_cast<uint8_t*>(pyr[0].data) + static_cast<size_t>(y) * pyr[0].stride,
                 static_cast<const uint8_t*>(src) + static_cast<size_t>(y) * ss, row);
   pyr[0].width = w, pyr[0].height = h;
+  const bool vector = hbx::vectorKernelsInstalled();
   for (uint32_t i = 1; i < nLevels; ++i) {
     const hbxPyramidLevel& up = pyr[i - 1];
     hbxPyramidLevel& lv = pyr[i];
     lv.width = levelSize(w, i), lv.height = levelSize(h, i);
-    // The vector reductions give the reference's results, so every level takes them.
-    if (elemSize == 1)
-      hbx::resample::gaussReduceU8Vector(static_cast<const uint8_t*>(up.data), up.width, up.height, up.stride,
-                                         static_cast<uint8_t*>(lv.data), lv.stride);
+    // The vector reductions give the reference's results; they run where the vector kernels do.
+    const auto* in = static_cast<const uint8_t*>(up.data);
+    auto* out = static_cast<uint8_t*>(lv.data);
+    const auto* inF = static_cast<const float*>(up.data);
+    auto* outF = static_cast<float*>(lv.data);
+    if (elemSize == 1 && vector)
+      hbx::resample::gaussReduceU8Vector(in, up.width, up.height, up.stride, out, lv.stride);
+    else if (elemSize == 1)
+      hbx::resample::gaussReduceU8(in, up.width, up.height, up.stride, out, lv.width, lv.height, lv.stride);
+    else if (vector)
+      hbx::resample::gaussReduceF32Vector(inF, up.width, up.height, up.stride, outF, lv.stride);
     else
-      hbx::resample::gaussReduceF32Vector(static_cast<const float*>(up.data), up.width, up.height, up.stride,
-                                          static_cast<float*>(lv.data), lv.stride);
+      hbx::resample::gaussReduceF32(inF, up.width, up.height, up.stride, outF, lv.width, lv.height, lv.stride);
   }
   return true;
 }

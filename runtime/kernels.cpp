@@ -9,7 +9,13 @@ extern "C" {
 #undef HBX_KERNEL
 #undef HBX_KERNEL_NAMED
 
+namespace {
+bool gVectorKernels = false;
+}  // namespace
+bool hbx::vectorKernelsInstalled() { return gVectorKernels; }
+
 HBX_API void uCHelper(void) {
+  gVectorKernels = false;
 #define HBX_KERNEL_NAMED(name, ref, V, ret, params) name##_ = &ref;
 #define HBX_KERNEL(name, V, ret, params) HBX_KERNEL_NAMED(name, name##C, V, ret, params)
 #include "runtime/kernels.def"
@@ -18,6 +24,7 @@ HBX_API void uCHelper(void) {
 }
 
 HBX_API void uVHelper(void) {
+  gVectorKernels = true;
 #define HBX_KSET_V(name) name##_ = &name##V;
 #define HBX_KSET__(name)
 #define HBX_KERNEL_NAMED(name, ref, V, ret, params) HBX_KSET_##V(name)

@@ -22,3 +22,9 @@ extern "C" {
 #undef HBX_KERNEL_NAMED
 #undef HBX_KDECL_V
 #undef HBX_KDECL__
+
+namespace hbx {
+// True while uVHelper's vector kernels are installed: code without a kernel pointer of its own
+// (the pyramid creators) follows the same choice.
+bool vectorKernelsInstalled();
+}  // namespace hbx

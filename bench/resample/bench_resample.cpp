@@ -51,7 +51,11 @@ void registerAll() {
   registerOp("pyrUp", s::hbxScaleUpBy2Gaussian5x5u8,
              [](Images& im) { hbxScaleUpBy2Gaussian5x5u8(im.src.data, kW, kH, im.dst.data); }, "OpenCV",
              [](Images& im) { cv::Mat d = out(im, 2 * kW, 2 * kH); cv::pyrUp(im.src, d); });
-  registerOp("PyramidCreate4", s::hbxPyramidCreateu8, [](Images& im) { hbxPyramidCreateu8(im.src.data, kW, kH, 4, im.pyr); },
+  // The pyramid follows the installed kernels: level 0 runs it with the reference ones.
+  registerOp("PyramidCreate4", s::hbxPyramidCreateu8, [](Images& im) {
+               hbxImplTable[s::hbxPyramidCreateu8.index] == HBX_LEVEL_REFERENCE ? uCHelper() : uVHelper();
+               hbxPyramidCreateu8(im.src.data, kW, kH, 4, im.pyr);
+             },
              "OpenCV", [](Images& im) {
                std::vector<cv::Mat> p;
                cv::buildPyramid(im.src, p, 3);

@@ -61,25 +61,28 @@ TEST_F(Pyramid, CreatorsMatchTheModelAtEachLevel) {
       const auto img = randomImage(c.w, c.h, c.w * 31 + c.h);
       std::vector<uint8_t> src(size_t{ss} * c.h, 0xEE);
       for (uint32_t y = 0; y < c.h; ++y) std::memcpy(&src[size_t{y} * ss], &img[size_t{y} * c.w], c.w);
-      hbxtest::atEachLevel(slot, [&](int level) {
-        SCOPED_TRACE(testing::Message() << "form " << form << " " << c.w << "x" << c.h << " level " << level);
-        hbxPyramidLevel pyr[8];
-        ASSERT_EQ(hbxPyramidAllocate(pyr, c.w, c.h, 1, c.n, 0), 0);
-        const int32_t r = form == 0   ? hbxPyramidCreateu8(src.data(), c.w, c.h, c.n, pyr)
-                          : form == 1 ? hbxPyramidCreateu8_v2(src.data(), c.w, c.h, pad ? ss : 0, c.n, pyr)
-                                      : hbxPyramidCreateu8_v3(src.data(), c.w, c.h, pad ? ss : 0, c.n, 0, pyr);
-        ASSERT_EQ(r, 0);
-        std::vector<uint8_t> want = img;
-        uint32_t lw = c.w, lh = c.h;
-        for (uint32_t i = 0; i < c.n; ++i) {
-          EXPECT_EQ(pyr[i].width, lw);
-          EXPECT_EQ(pyr[i].height, lh);
-          EXPECT_EQ(levelPixels(pyr[i]), want) << "level " << i;
-          want = reduceModel(want, lw, lh);
-          lw /= 2, lh /= 2;
-        }
-        hbxPyramidDelete(pyr, c.n, 0);
-        EXPECT_EQ(heapprobe::live(), 0u);
+      hbxtest::withEachKernelSet([&](bool vectorKernels) {
+        hbxtest::atEachLevel(slot, [&](int level) {
+          SCOPED_TRACE(testing::Message() << "form " << form << " " << c.w << "x" << c.h << " level " << level
+                                          << (vectorKernels ? " vector kernels" : " reference kernels"));
+          hbxPyramidLevel pyr[8];
+          ASSERT_EQ(hbxPyramidAllocate(pyr, c.w, c.h, 1, c.n, 0), 0);
+          const int32_t r = form == 0   ? hbxPyramidCreateu8(src.data(), c.w, c.h, c.n, pyr)
+                            : form == 1 ? hbxPyramidCreateu8_v2(src.data(), c.w, c.h, pad ? ss : 0, c.n, pyr)
+                                        : hbxPyramidCreateu8_v3(src.data(), c.w, c.h, pad ? ss : 0, c.n, 0, pyr);
+          ASSERT_EQ(r, 0);
+          std::vector<uint8_t> want = img;
+          uint32_t lw = c.w, lh = c.h;
+          for (uint32_t i = 0; i < c.n; ++i) {
+            EXPECT_EQ(pyr[i].width, lw);
+            EXPECT_EQ(pyr[i].height, lh);
+            EXPECT_EQ(levelPixels(pyr[i]), want) << "level " << i;
+            want = reduceModel(want, lw, lh);
+            lw /= 2, lh /= 2;
+          }
+          hbxPyramidDelete(pyr, c.n, 0);
+          EXPECT_EQ(heapprobe::live(), 0u);
+        });
       });
     }
   }
@@ -123,23 +126,27 @@ TEST_F(Pyramid, FloatCreatorsReduceRowsThenColumns) {
   for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<float>((i * 37) % 101) * 0.37f - 9.0f;
   auto reduce = reduceF32Model;
   for (int form = 0; form < 2; ++form)
-    hbxtest::atEachLevel(form ? hbx::slot::hbxPyramidCreatef32_v2 : hbx::slot::hbxPyramidCreatef32, [&](int level) {
-      SCOPED_TRACE(testing::Message() << "form " << form << " level " << level);
-      hbxPyramidLevel pyr[n];
-      ASSERT_EQ(hbxPyramidAllocate_v2(pyr, w, h, 0, 4, n, 32), 0);
-      ASSERT_EQ(form ? hbxPyramidCreatef32_v2(img.data(), w, h, 0, n, pyr) : hbxPyramidCreatef32(img.data(), w, h, n, pyr), 0);
-      std::vector<float> want = img;
-      int64_t lw = w, lh = h;
-      for (uint32_t i = 0; i < n; ++i) {
-        std::vector<float> got(static_cast<size_t>(lw * lh));
-        const auto bytes = levelPixels(pyr[i]);
-        ASSERT_EQ(bytes.size(), got.size() * 4);
-        std::memcpy(got.data(), bytes.data(), bytes.size());
-        EXPECT_EQ(got, want) << "level " << i;
-        want = reduce(want, lw, lh);
-        lw /= 2, lh /= 2;
-      }
-      hbxPyramidDelete(pyr, n, 0);
+    hbxtest::withEachKernelSet([&](bool vectorKernels) {
+      hbxtest::atEachLevel(form ? hbx::slot::hbxPyramidCreatef32_v2 : hbx::slot::hbxPyramidCreatef32, [&](int level) {
+        SCOPED_TRACE(testing::Message() << "form " << form << " level " << level
+                                        << (vectorKernels ? " vector kernels" : " reference kernels"));
+        hbxPyramidLevel pyr[n];
+        ASSERT_EQ(hbxPyramidAllocate_v2(pyr, w, h, 0, 4, n, 32), 0);
+        ASSERT_EQ(form ? hbxPyramidCreatef32_v2(img.data(), w, h, 0, n, pyr) : hbxPyramidCreatef32(img.data(), w, h, n, pyr),
+                  0);
+        std::vector<float> want = img;
+        int64_t lw = w, lh = h;
+        for (uint32_t i = 0; i < n; ++i) {
+          std::vector<float> got(static_cast<size_t>(lw * lh));
+          const auto bytes = levelPixels(pyr[i]);
+          ASSERT_EQ(bytes.size(), got.size() * 4);
+          std::memcpy(got.data(), bytes.data(), bytes.size());
+          EXPECT_EQ(got, want) << "level " << i;
+          want = reduce(want, lw, lh);
+          lw /= 2, lh /= 2;
+        }
+        hbxPyramidDelete(pyr, n, 0);
+      });
     });
 }
 
