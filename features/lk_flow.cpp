@@ -2,41 +2,76 @@
 // level 0, at each level by Newton steps on the window's brightness difference. One tracker
 // serves 8-bit and float images: it reads pixels at the element size the pyramid records
 // carry, so an 8-bit call reads 8-bit data at every level.
+// The Scharr formula, once for the reference kernel and the vector kernel's odd lanes.
+#ifndef HBX_FEATURES_LK_FLOW_SCHARR
+#define HBX_FEATURES_LK_FLOW_SCHARR
+#include <cstddef>
+#include <cstdint>
+namespace hbx::lk {
+inline void scharrAt(const float* r0, size_t stride, uint32_t x, float* ox, float* oy) {
+  const float* r1 = r0 + stride;
+  const float* r2 = r1 + stride;
+  const float gx = 3.0f * (r0[x + 2] - r0[x]) + 10.0f * (r1[x + 2] - r1[x]) + 3.0f * (r2[x + 2] - r2[x]);
+  const float gy = 3.0f * (r2[x] - r0[x]) + 10.0f * (r2[x + 1] - r0[x + 1]) + 3.0f * (r2[x + 2] - r0[x + 2]);
+  ox[x] = gx * (1.0f / 32);
+  oy[x] = gy * (1.0f / 32);
+}
+}  // namespace hbx::lk
+#endif
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "features/lk_flow.cpp"
 #include <hwy/foreach_target.h>
 #include <hwy/highway.h>
 
-#include <cstddef>
-#include <cstdint>
+#include "runtime/float_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Same operations in the same order as the reference kernel, lane by lane.
+// Same operations in the same order as the reference kernel, lane by lane; lanes that 32-bit
+// ARM would not round like the scalar code are done by the scalar formula.
+template <class D>
+HWY_INLINE void IxIyLanes(D d, const float* r0, size_t stride, uint32_t x, float* ox, float* oy) {
+  const float* r1 = r0 + stride;
+  const float* r2 = r1 + stride;
+  const auto a0 = hn::LoadU(d, r0 + x), a1 = hn::LoadU(d, r0 + x + 1), a2 = hn::LoadU(d, r0 + x + 2);
+  const auto b0 = hn::LoadU(d, r1 + x), b2 = hn::LoadU(d, r1 + x + 2);
+  const auto c0 = hn::LoadU(d, r2 + x), c1 = hn::LoadU(d, r2 + x + 1), c2 = hn::LoadU(d, r2 + x + 2);
+  if (!TameLanes(d, a0, a1, a2, b0, b2, c0, c1, c2)) {
+    for (uint32_t i = 0; i < hn::Lanes(d); ++i) lk::scharrAt(r0, stride, x + i, ox, oy);
+    return;
+  }
+  const auto k3 = hn::Set(d, 3.0f), k10 = hn::Set(d, 10.0f), k = hn::Set(d, 1.0f / 32);
+  const auto gx = hn::Add(hn::Add(hn::Mul(k3, hn::Sub(a2, a0)), hn::Mul(k10, hn::Sub(b2, b0))), hn::Mul(k3, hn::Sub(c2, c0)));
+  const auto gy = hn::Add(hn::Add(hn::Mul(k3, hn::Sub(c0, a0)), hn::Mul(k10, hn::Sub(c1, a1))), hn::Mul(k3, hn::Sub(c2, a2)));
+  hn::StoreU(hn::Mul(gx, k), d, ox + x);
+  hn::StoreU(hn::Mul(gy, k), d, oy + x);
+}
+
+// One row of w points in vectors of d, the last one moved back to end at w (it recomputes a
+// few points with the same values); false when the row is narrower than d.
+template <class D>
+HWY_INLINE bool IxIyRow(D d, const float* r0, size_t stride, uint32_t w, float* ox, float* oy) {
+  const uint32_t n = static_cast<uint32_t>(hn::Lanes(d));
+  if (w < n) return false;
+  uint32_t x = 0;
+  for (; x + n <= w; x += n) IxIyLanes(d, r0, stride, x, ox, oy);
+  if (x < w) IxIyLanes(d, r0, stride, w - n, ox, oy);
+  return true;
+}
+
 void IxIy(const float* src, uint32_t stride, uint32_t w, uint32_t h, float* ix, float* iy) {
-  auto one = [&](auto d, const float* r0, const float* r1, const float* r2, uint32_t x, float* ox, float* oy) {
-    const auto k3 = hn::Set(d, 3.0f), k10 = hn::Set(d, 10.0f), k = hn::Set(d, 1.0f / 32);
-    auto L = [&](const float* r, uint32_t o) { return hn::LoadU(d, r + x + o); };
-    const auto gx = hn::Add(hn::Add(hn::Mul(k3, hn::Sub(L(r0, 2), L(r0, 0))), hn::Mul(k10, hn::Sub(L(r1, 2), L(r1, 0)))),
-                            hn::Mul(k3, hn::Sub(L(r2, 2), L(r2, 0))));
-    const auto gy = hn::Add(hn::Add(hn::Mul(k3, hn::Sub(L(r2, 0), L(r0, 0))), hn::Mul(k10, hn::Sub(L(r2, 1), L(r0, 1)))),
-                            hn::Mul(k3, hn::Sub(L(r2, 2), L(r0, 2))));
-    hn::StoreU(hn::Mul(gx, k), d, ox + x);
-    hn::StoreU(hn::Mul(gy, k), d, oy + x);
-  };
   const hn::ScalableTag<float> d;
-  const hn::CappedTag<float, 1> d1;
-  const uint32_t N = static_cast<uint32_t>(hn::Lanes(d));
+  const hn::CappedTag<float, 4> d4;
   for (uint32_t y = 0; y < h; ++y) {
     const float* r0 = src + size_t{y} * stride;
     float* ox = ix + size_t{y} * w;
     float* oy = iy + size_t{y} * w;
-    uint32_t x = 0;
-    for (; x + N <= w; x += N) one(d, r0, r0 + stride, r0 + 2 * size_t{stride}, x, ox, oy);
-    for (; x < w; ++x) one(d1, r0, r0 + stride, r0 + 2 * size_t{stride}, x, ox, oy);
+    if (IxIyRow(d, r0, stride, w, ox, oy) || IxIyRow(d4, r0, stride, w, ox, oy)) continue;
+    for (uint32_t x = 0; x < w; ++x) lk::scharrAt(r0, stride, x, ox, oy);
   }
 }
 
@@ -60,17 +95,8 @@ HWY_EXPORT(IxIy);
 
 extern "C" {
 void calcIxIy_32fC(const float* src, uint32_t stride, uint32_t w, uint32_t h, float* ix, float* iy) {
-  for (uint32_t y = 0; y < h; ++y) {
-    const float* r0 = src + size_t{y} * stride;
-    const float* r1 = r0 + stride;
-    const float* r2 = r1 + stride;
-    for (uint32_t x = 0; x < w; ++x) {
-      const float gx = 3.0f * (r0[x + 2] - r0[x]) + 10.0f * (r1[x + 2] - r1[x]) + 3.0f * (r2[x + 2] - r2[x]);
-      const float gy = 3.0f * (r2[x] - r0[x]) + 10.0f * (r2[x + 1] - r0[x + 1]) + 3.0f * (r2[x + 2] - r0[x + 2]);
-      ix[size_t{y} * w + x] = gx * (1.0f / 32);
-      iy[size_t{y} * w + x] = gy * (1.0f / 32);
-    }
-  }
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) hbx::lk::scharrAt(src + size_t{y} * stride, stride, x, ix + size_t{y} * w, iy + size_t{y} * w);
 }
 void calcIxIy_32fV(const float* src, uint32_t stride, uint32_t w, uint32_t h, float* ix, float* iy) {
   HWY_DYNAMIC_DISPATCH(hbx::IxIy)(src, stride, w, h, ix, iy);
@@ -85,53 +111,107 @@ struct Level {
   int32_t w, h;
   size_t stride;
   uint32_t elemSize;
-  float at(int32_t x, int32_t y) const {
-    x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);
-    const uint8_t* p = data + size_t(y) * stride + size_t(x) * elemSize;
-    if (elemSize == 1) return *p;
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-  }
-  // Bilinear, the border repeated.
-  float sample(float x, float y) const {
-    const float fx = std::floor(x), fy = std::floor(y);
-    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-    const float ax = x - fx, ay = y - fy;
-    const float top = at(ix, iy) * (1 - ax) + at(ix + 1, iy) * ax;
-    const float bottom = at(ix, iy + 1) * (1 - ax) + at(ix + 1, iy + 1) * ax;
-    return top * (1 - ay) + bottom * ay;
-  }
-  // out[y * outStride + x] = sample(x0 + x, y0 + y) for a w x h grid; the same arithmetic
-  // without clamping where the grid and its right and lower neighbours lie inside.
-  template <class T>
-  void grid(float x0, float y0, int32_t gw, int32_t gh, float* out, size_t outStride) const {
-    const float fx = std::floor(x0), fy = std::floor(y0);
-    const float ax = x0 - fx, ay = y0 - fy;
-    if (!(fx >= 0 && fy >= 0 && fx + gw < static_cast<float>(w) && fy + gh < static_cast<float>(h))) {
-      for (int32_t y = 0; y < gh; ++y)
-        for (int32_t x = 0; x < gw; ++x) out[size_t(y) * outStride + x] = sample(x0 + x, y0 + y);
-      return;
-    }
-    const int32_t ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
-    const float bx = 1 - ax, by = 1 - ay;
-    for (int32_t y = 0; y < gh; ++y) {
-      // Rows of whole elements: level data is aligned to its element (records and typed images).
-      const T* r0 = reinterpret_cast<const T*>(data + size_t(iy + y) * stride) + ix;
-      const T* r1 = reinterpret_cast<const T*>(data + size_t(iy + y + 1) * stride) + ix;
-      float* o = out + size_t(y) * outStride;
-      for (int32_t x = 0; x < gw; ++x) {
-        const float top = static_cast<float>(r0[x]) * bx + static_cast<float>(r0[x + 1]) * ax;
-        const float bottom = static_cast<float>(r1[x]) * bx + static_cast<float>(r1[x + 1]) * ax;
-        o[x] = top * by + bottom * ay;
-      }
+};
+
+// The cols x rows points of lv from (x0, y0) on as O, the border repeated; rows outStride apart.
+template <class T, class O>
+void fetch(const Level& lv, int64_t x0, int64_t y0, int32_t cols, int32_t rows, O* HWY_RESTRICT out,
+           size_t outStride) {
+  const bool inside = x0 >= 0 && y0 >= 0 && x0 + cols <= lv.w && y0 + rows <= lv.h;
+  for (int32_t y = 0; y < rows; ++y) {
+    const int64_t sy = inside ? y0 + y : std::clamp<int64_t>(y0 + y, 0, lv.h - 1);
+    // Rows of whole elements: level data is aligned to its element (records and typed images).
+    const T* r = reinterpret_cast<const T*>(lv.data + size_t(sy) * lv.stride);
+    O* o = out + size_t(y) * outStride;
+    if (inside) {
+      for (int32_t x = 0; x < cols; ++x) o[x] = static_cast<O>(r[x0 + x]);
+    } else {
+      for (int32_t x = 0; x < cols; ++x) o[x] = static_cast<O>(r[std::clamp<int64_t>(x0 + x, 0, lv.w - 1)]);
     }
   }
-  void grid(float x0, float y0, int32_t gw, int32_t gh, float* out, size_t outStride) const {
-    if (elemSize == 1) grid<uint8_t>(x0, y0, gw, gh, out, outStride);
-    else grid<float>(x0, y0, gw, gh, out, outStride);
+}
+
+// out[k] = the bilinear sample at fraction (ax, ay) between raw[k], raw[k + 1], raw[k + stride]
+// and raw[k + stride + 1], for k < n: whole rows in one flat loop, the points past a row's end
+// computed and ignored.
+void bilinear(const float* HWY_RESTRICT raw, size_t stride, float ax, float ay, size_t n, float* HWY_RESTRICT out) {
+  const float bx = 1 - ax, by = 1 - ay;
+  for (size_t k = 0; k < n; ++k) {
+    const float top = raw[k] * bx + raw[k + 1] * ax;
+    const float bottom = raw[k + stride] * bx + raw[k + stride + 1] * ax;
+    out[k] = top * by + bottom * ay;
+  }
+}
+
+// s[0] (1 - ax)(1 - ay) + s[1] ax (1 - ay) + s[2] (1 - ax) ay + s[3] ax ay.
+double bilinearSum(const double* s, float ax, float ay) {
+  const double x = ax, y = ay;
+  return (s[0] * (1 - x) + s[1] * x) * (1 - y) + (s[2] * (1 - x) + s[3] * x) * y;
+}
+
+// How the window sums are worked for a pixel type. 8-bit data: gradients in 1/256 grey level
+// per pixel, rounded (|g| <= 127.5, so they fit 16 bits), so that every sum is an exact
+// integer whatever order it is taken in: 32-bit sums of at most 256 products (each below
+// 255 * 32640), 64-bit across them. Float data: float gradients, double sums.
+template <class T>
+struct Work;
+template <>
+struct Work<uint8_t> {
+  using Raw = int16_t;
+  using Grad = int16_t;
+  using Sum = int32_t;
+  using Wide = int64_t;
+  static constexpr double kScale = 256;
+  static constexpr size_t kChunk = 256;
+  static Grad grad(float g) {
+    // Round to nearest even through the float adder (|g * 256| < 2^22).
+    return static_cast<Grad>(static_cast<int32_t>((g * 256.0f + 12582912.0f) - 12582912.0f));
   }
 };
+template <>
+struct Work<float> {
+  using Raw = float;
+  using Grad = float;
+  using Sum = double;
+  using Wide = double;
+  static constexpr double kScale = 1;
+  static constexpr size_t kChunk = SIZE_MAX;
+  static Grad grad(float g) { return g; }
+};
+
+// Sums of the gradients against the four neighbours of each point of raw (offsets 0, 1, stride
+// and stride + 1): s[0..3] with gx, s[4..7] with gy, over n points.
+template <class W>
+void correlate(const typename W::Raw* HWY_RESTRICT raw, size_t stride, const typename W::Grad* HWY_RESTRICT gx,
+               const typename W::Grad* HWY_RESTRICT gy, size_t n, double* s) {
+  using S = typename W::Sum;
+  typename W::Wide t[8] = {};
+  for (size_t k0 = 0; k0 < n;) {
+    const size_t k1 = n - k0 <= W::kChunk ? n : k0 + W::kChunk;
+    S s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+    for (size_t k = k0; k < k1; ++k) {
+      const S x = gx[k], y = gy[k];
+      const S p = raw[k], q = raw[k + 1], r = raw[k + stride], u = raw[k + stride + 1];
+      s0 += p * x, s1 += q * x, s2 += r * x, s3 += u * x;
+      s4 += p * y, s5 += q * y, s6 += r * y, s7 += u * y;
+    }
+    t[0] += s0, t[1] += s1, t[2] += s2, t[3] += s3, t[4] += s4, t[5] += s5, t[6] += s6, t[7] += s7;
+    k0 = k1;
+  }
+  for (int j = 0; j < 8; ++j) s[j] = static_cast<double>(t[j]);
+}
+
+// The gradient matrix's sums over n points, in gradient units squared.
+template <class W>
+void structure(const typename W::Grad* HWY_RESTRICT gx, const typename W::Grad* HWY_RESTRICT gy, size_t n, double* g) {
+  using V = typename W::Wide;
+  V xx = 0, xy = 0, yy = 0;
+  for (size_t k = 0; k < n; ++k) {
+    const V x = gx[k], y = gy[k];
+    xx += x * x, xy += x * y, yy += y * y;
+  }
+  g[0] = static_cast<double>(xx), g[1] = static_cast<double>(xy), g[2] = static_cast<double>(yy);
+}
 
 struct Params {
   int32_t levels;
@@ -160,23 +240,46 @@ bool levelsOf(const uint8_t* src, uint32_t w, uint32_t h, size_t stride, const h
 
 constexpr int32_t kMaxLevels = 32;
 
-void track(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, size_t stride,
-           const hbxPyramidLevel* pyr1, const hbxPyramidLevel* pyr2, const float* prev, float* next,
-           uint8_t* status, int32_t count, int32_t winW, int32_t winH, const Params& p) {
-  if (count <= 0) return;
-  std::fill(status, status + count, uint8_t{0});
-  Level a[kMaxLevels], b[kMaxLevels];
-  if (p.levels < 1 || p.levels > kMaxLevels || winW < 1 || winH < 1 || uint32_t(winW) > w || uint32_t(winH) > h ||
-      !levelsOf(src1, w, h, stride, pyr1, p.levels, a) || !levelsOf(src2, w, h, stride, pyr2, p.levels, b))
-    return;
-  for (int32_t l = 0; l < p.levels; ++l)
-    if (a[l].w != b[l].w || a[l].h != b[l].h) return;
-  // Patch of the first image with a one-point margin, its gradients, the second image's window.
-  const size_t pw = size_t(winW) + 2, area = size_t(winW) * winH;
-  float* mem = static_cast<float*>(hbx::trackedMalloc((pw * (winH + 2) + 3 * area) * sizeof(float)));
+// Places of the working buffers in one allocation, each 16-byte aligned.
+struct Carve {
+  uint64_t used = 0;
+  template <class U>
+  uint64_t take(uint64_t n) {
+    const uint64_t at = (used + 15) / 16 * 16;
+    used = at + n * sizeof(U);
+    return at;
+  }
+};
+
+// Each feature at each level: the first image's patch (a one-point margin around the window)
+// sampled bilinearly, its gradients through the kernel, their matrix; then Newton steps, each
+// taking the second image's window sums at the window's whole-pixel corner (kept while the
+// corner stays) and weighting them bilinearly, which is the bilinear window's sum exactly.
+template <class T>
+void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const float* prev, float* next, uint8_t* status,
+              int32_t count, int32_t winW, int32_t winH, const Params& p) {
+  using W = Work<T>;
+  using Raw = typename W::Raw;
+  using Grad = typename W::Grad;
+  // Rows of the patch are winW + 3 apart, those of the windows and gradients winW + 1 (the
+  // gradients' last column 0), so each is worked in one flat loop.
+  const size_t P = size_t(winW) + 3, R = size_t(winW) + 1, area = size_t(winW) * winH;
+  if (uint64_t{P} * (uint64_t(winH) + 3) > (uint64_t{1} << 56)) return hbx::outOfMemory();
+  Carve c;
+  const uint64_t oRawA = c.take<float>(uint64_t{P} * (winH + 3)), oPatch = c.take<float>(uint64_t{P} * (winH + 2)),
+                 oIx = c.take<float>(area), oIy = c.take<float>(area), oGx = c.take<Grad>(uint64_t{R} * winH),
+                 oGy = c.take<Grad>(uint64_t{R} * winH), oRawI = c.take<Raw>(uint64_t{R} * (winH + 1)),
+                 oRawJ = c.take<Raw>(uint64_t{R} * (winH + 1)), oRawF = c.take<float>(uint64_t{R} * (winH + 1)),
+                 oWarp = c.take<float>(uint64_t{R} * winH);
+  uint8_t* mem = c.used > SIZE_MAX ? nullptr : static_cast<uint8_t*>(hbx::trackedMalloc(size_t(c.used)));
   if (!mem) return hbx::outOfMemory();
-  float* patch = mem;
-  float *ix = patch + pw * (winH + 2), *iy = ix + area, *warped = iy + area;
+  float *rawA = reinterpret_cast<float*>(mem + oRawA), *patch = reinterpret_cast<float*>(mem + oPatch);
+  float *ix = reinterpret_cast<float*>(mem + oIx), *iy = reinterpret_cast<float*>(mem + oIy);
+  Grad *gx = reinterpret_cast<Grad*>(mem + oGx), *gy = reinterpret_cast<Grad*>(mem + oGy);
+  Raw *rawI = reinterpret_cast<Raw*>(mem + oRawI), *rawJ = reinterpret_cast<Raw*>(mem + oRawJ);
+  float *rawF = reinterpret_cast<float*>(mem + oRawF), *warped = reinterpret_cast<float*>(mem + oWarp);
+  const size_t nPatch = (size_t(winH) + 1) * P + winW + 2, nWin = (size_t(winH) - 1) * R + winW;
+  const double scale2 = W::kScale * W::kScale;
   const float hx = (winW - 1) * 0.5f, hy = (winH - 1) * 0.5f;
   for (int32_t i = 0; i < count; ++i) {
     const float px = prev[2 * i], py = prev[2 * i + 1];
@@ -194,30 +297,45 @@ void track(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, siz
       } else {
         nx *= 2, ny *= 2;
       }
-      a[l].grid(cx - hx - 1, cy - hy - 1, winW + 2, winH + 2, patch, pw);
-      calcIxIy_32f_(patch, uint32_t(pw), uint32_t(winW), uint32_t(winH), ix, iy);
-      double gxx = 0, gxy = 0, gyy = 0;
-      for (size_t k = 0; k < area; ++k) gxx += ix[k] * ix[k], gxy += ix[k] * iy[k], gyy += iy[k] * iy[k];
+      const float ox = cx - hx - 1, oy = cy - hy - 1;
+      const float fx = std::floor(ox), fy = std::floor(oy);
+      const float ax = ox - fx, ay = oy - fy;
+      const int64_t x0 = static_cast<int64_t>(fx), y0 = static_cast<int64_t>(fy);
+      fetch<T>(a[l], x0, y0, winW + 3, winH + 3, rawA, P);
+      bilinear(rawA, P, ax, ay, nPatch, patch);
+      calcIxIy_32f_(patch, uint32_t(P), uint32_t(winW), uint32_t(winH), ix, iy);
+      for (int32_t y = 0; y < winH; ++y) {
+        Grad *ox_ = gx + size_t(y) * R, *oy_ = gy + size_t(y) * R;
+        const float *sx = ix + size_t(y) * winW, *sy = iy + size_t(y) * winW;
+        for (int32_t x = 0; x < winW; ++x) ox_[x] = W::grad(sx[x]), oy_[x] = W::grad(sy[x]);
+        ox_[winW] = 0, oy_[winW] = 0;
+      }
+      double g[3];
+      structure<W>(gx, gy, nWin, g);
+      const double gxx = g[0] / scale2, gxy = g[1] / scale2, gyy = g[2] / scale2;
       const double det = gxx * gyy - gxy * gxy;
       const double minEig = (gxx + gyy - std::sqrt((gxx - gyy) * (gxx - gyy) + 4 * gxy * gxy)) / (2 * area);
       if (!(minEig >= p.minEigen) || !(det > 1e-12)) {
         if (l == 0) ok = false;
         continue;
       }
+      // The first image's window (the patch without its margin) against its gradients.
+      double si[8], sj[8];
+      fetch<T>(a[l], x0 + 1, y0 + 1, winW + 1, winH + 1, rawI, R);
+      correlate<W>(rawI, R, gx, gy, nWin, si);
+      const double ibx = bilinearSum(si, ax, ay), iby = bilinearSum(si + 4, ax, ay);
+      int64_t jx0 = INT64_MIN, jy0 = INT64_MIN;
       for (uint32_t it = 0; it < p.maxIterations; ++it) {
-        b[l].grid(nx - hx, ny - hy, winW, winH, warped, size_t(winW));
-        // Float sums a row, double across rows: a window row is short.
-        double bx = 0, by = 0;
-        for (int32_t y = 0; y < winH; ++y) {
-          const float* pr = patch + (y + 1) * pw + 1;
-          const float *wr = warped + y * winW, *gx = ix + y * winW, *gy = iy + y * winW;
-          float sx = 0, sy = 0;
-          for (int32_t x = 0; x < winW; ++x) {
-            const float d = pr[x] - wr[x];
-            sx += d * gx[x], sy += d * gy[x];
-          }
-          bx += sx, by += sy;
+        const float qx = nx - hx, qy = ny - hy;
+        const float fqx = std::floor(qx), fqy = std::floor(qy);
+        if (static_cast<int64_t>(fqx) != jx0 || static_cast<int64_t>(fqy) != jy0) {
+          jx0 = static_cast<int64_t>(fqx), jy0 = static_cast<int64_t>(fqy);
+          fetch<T>(b[l], jx0, jy0, winW + 1, winH + 1, rawJ, R);
+          correlate<W>(rawJ, R, gx, gy, nWin, sj);
         }
+        const float bqx = qx - fqx, bqy = qy - fqy;
+        const double bx = (ibx - bilinearSum(sj, bqx, bqy)) / W::kScale;
+        const double by = (iby - bilinearSum(sj + 4, bqx, bqy)) / W::kScale;
         const double dx = (gyy * bx - gxy * by) / det, dy = (gxx * by - gxy * bx) / det;
         if (!std::isfinite(dx) || !std::isfinite(dy)) {
           ok = false;
@@ -234,16 +352,37 @@ void track(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, siz
     if (!ok || !(nx >= 0 && ny >= 0 && nx <= float(w - 1) && ny <= float(h - 1))) continue;
     if (p.maxMotion > 0 && std::hypot(nx - px, ny - py) > p.maxMotion) continue;
     if (p.maxResidual > 0) {
-      b[0].grid(nx - hx, ny - hy, winW, winH, warped, size_t(winW));
+      // The level-0 patch is still in place (level 0 was tracked last).
+      const float qx = nx - hx, qy = ny - hy;
+      const float fqx = std::floor(qx), fqy = std::floor(qy);
+      fetch<T>(b[0], static_cast<int64_t>(fqx), static_cast<int64_t>(fqy), winW + 1, winH + 1, rawF, R);
+      bilinear(rawF, R, qx - fqx, qy - fqy, nWin, warped);
       double r = 0;
       for (int32_t y = 0; y < winH; ++y)
-        for (int32_t x = 0; x < winW; ++x) r += std::fabs(patch[(y + 1) * pw + x + 1] - warped[y * winW + x]);
+        for (int32_t x = 0; x < winW; ++x) r += std::fabs(patch[(y + 1) * P + x + 1] - warped[y * R + x]);
       if (r / area > p.maxResidual) continue;
     }
     next[2 * i] = nx, next[2 * i + 1] = ny;
     status[i] = 1;
   }
   hbx::trackedFree(mem);
+}
+
+void track(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, size_t stride,
+           const hbxPyramidLevel* pyr1, const hbxPyramidLevel* pyr2, const float* prev, float* next,
+           uint8_t* status, int32_t count, int32_t winW, int32_t winH, const Params& p) {
+  if (count <= 0) return;
+  std::fill(status, status + count, uint8_t{0});
+  Level a[kMaxLevels], b[kMaxLevels];
+  if (p.levels < 1 || p.levels > kMaxLevels || winW < 1 || winH < 1 || uint32_t(winW) > w || uint32_t(winH) > h ||
+      !levelsOf(src1, w, h, stride, pyr1, p.levels, a) || !levelsOf(src2, w, h, stride, pyr2, p.levels, b))
+    return;
+  for (int32_t l = 0; l < p.levels; ++l)
+    if (a[l].w != b[l].w || a[l].h != b[l].h) return;
+  if (a[0].elemSize == 1)
+    trackAll<uint8_t>(a, b, w, h, prev, next, status, count, winW, winH, p);
+  else
+    trackAll<float>(a, b, w, h, prev, next, status, count, winW, winH, p);
 }
 
 }  // namespace
