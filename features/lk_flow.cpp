@@ -261,24 +261,28 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
   using W = Work<T>;
   using Raw = typename W::Raw;
   using Grad = typename W::Grad;
-  // Rows of the patch are winW + 3 apart, those of the windows and gradients winW + 1 (the
-  // gradients' last column 0), so each is worked in one flat loop.
-  const size_t P = size_t(winW) + 3, R = size_t(winW) + 1, area = size_t(winW) * winH;
+  // Every buffer has rows P = winW + 3 apart, so that each step is one flat loop over whole
+  // rows; the points past a row's end are computed and ignored, and the gradients there are
+  // set to 0 so that no sum takes them.
+  const size_t P = size_t(winW) + 3, area = size_t(winW) * winH;
   if (uint64_t{P} * (uint64_t(winH) + 3) > (uint64_t{1} << 56)) return hbx::outOfMemory();
   Carve c;
-  const uint64_t oRawA = c.take<float>(uint64_t{P} * (winH + 3)), oPatch = c.take<float>(uint64_t{P} * (winH + 2)),
-                 oIx = c.take<float>(area), oIy = c.take<float>(area), oGx = c.take<Grad>(uint64_t{R} * winH),
-                 oGy = c.take<Grad>(uint64_t{R} * winH), oRawI = c.take<Raw>(uint64_t{R} * (winH + 1)),
-                 oRawJ = c.take<Raw>(uint64_t{R} * (winH + 1)), oRawF = c.take<float>(uint64_t{R} * (winH + 1)),
-                 oWarp = c.take<float>(uint64_t{R} * winH);
+  const uint64_t rows = uint64_t{P} * (winH + 3);
+  const uint64_t oRawA = c.take<float>(rows), oPatch = c.take<float>(rows), oIx = c.take<float>(rows),
+                 oIy = c.take<float>(rows), oGx = c.take<Grad>(rows), oGy = c.take<Grad>(rows),
+                 oRawI = c.take<Raw>(rows), oRawJ = c.take<Raw>(rows), oRawF = c.take<float>(rows),
+                 oWarp = c.take<float>(rows);
   uint8_t* mem = c.used > SIZE_MAX ? nullptr : static_cast<uint8_t*>(hbx::trackedMalloc(size_t(c.used)));
   if (!mem) return hbx::outOfMemory();
+  // Columns past what is fetched stay 0.
+  std::memset(mem, 0, size_t(c.used));
   float *rawA = reinterpret_cast<float*>(mem + oRawA), *patch = reinterpret_cast<float*>(mem + oPatch);
   float *ix = reinterpret_cast<float*>(mem + oIx), *iy = reinterpret_cast<float*>(mem + oIy);
   Grad *gx = reinterpret_cast<Grad*>(mem + oGx), *gy = reinterpret_cast<Grad*>(mem + oGy);
   Raw *rawI = reinterpret_cast<Raw*>(mem + oRawI), *rawJ = reinterpret_cast<Raw*>(mem + oRawJ);
   float *rawF = reinterpret_cast<float*>(mem + oRawF), *warped = reinterpret_cast<float*>(mem + oWarp);
-  const size_t nPatch = (size_t(winH) + 1) * P + winW + 2, nWin = (size_t(winH) - 1) * R + winW;
+  // Patch samples: winH + 2 rows of winW + 2; window points: winH rows of winW.
+  const size_t nPatch = (size_t(winH) + 1) * P + winW + 2, nWin = (size_t(winH) - 1) * P + winW;
   const double scale2 = W::kScale * W::kScale;
   const float hx = (winW - 1) * 0.5f, hy = (winH - 1) * 0.5f;
   for (int32_t i = 0; i < count; ++i) {
@@ -303,13 +307,11 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       const int64_t x0 = static_cast<int64_t>(fx), y0 = static_cast<int64_t>(fy);
       fetch<T>(a[l], x0, y0, winW + 3, winH + 3, rawA, P);
       bilinear(rawA, P, ax, ay, nPatch, patch);
-      calcIxIy_32f_(patch, uint32_t(P), uint32_t(winW), uint32_t(winH), ix, iy);
-      for (int32_t y = 0; y < winH; ++y) {
-        Grad *ox_ = gx + size_t(y) * R, *oy_ = gy + size_t(y) * R;
-        const float *sx = ix + size_t(y) * winW, *sy = iy + size_t(y) * winW;
-        for (int32_t x = 0; x < winW; ++x) ox_[x] = W::grad(sx[x]), oy_[x] = W::grad(sy[x]);
-        ox_[winW] = 0, oy_[winW] = 0;
-      }
+      // The patch's rows as one row of nWin points (row y, column x at y P + x), so the
+      // kernel runs over long rows whatever the window.
+      calcIxIy_32f_(patch, uint32_t(P), uint32_t(nWin), 1, ix, iy);
+      for (size_t k = 0; k < nWin; ++k) gx[k] = W::grad(ix[k]), gy[k] = W::grad(iy[k]);
+      for (size_t k = winW; k < nWin; k += P) std::fill(gx + k, gx + k + 3, Grad(0)), std::fill(gy + k, gy + k + 3, Grad(0));
       double g[3];
       structure<W>(gx, gy, nWin, g);
       const double gxx = g[0] / scale2, gxy = g[1] / scale2, gyy = g[2] / scale2;
@@ -319,10 +321,11 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
         if (l == 0) ok = false;
         continue;
       }
+      const double invDet = 1 / det;
       // The first image's window (the patch without its margin) against its gradients.
       double si[8], sj[8];
-      fetch<T>(a[l], x0 + 1, y0 + 1, winW + 1, winH + 1, rawI, R);
-      correlate<W>(rawI, R, gx, gy, nWin, si);
+      fetch<T>(a[l], x0 + 1, y0 + 1, winW + 1, winH + 1, rawI, P);
+      correlate<W>(rawI, P, gx, gy, nWin, si);
       const double ibx = bilinearSum(si, ax, ay), iby = bilinearSum(si + 4, ax, ay);
       int64_t jx0 = INT64_MIN, jy0 = INT64_MIN;
       for (uint32_t it = 0; it < p.maxIterations; ++it) {
@@ -330,13 +333,13 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
         const float fqx = std::floor(qx), fqy = std::floor(qy);
         if (static_cast<int64_t>(fqx) != jx0 || static_cast<int64_t>(fqy) != jy0) {
           jx0 = static_cast<int64_t>(fqx), jy0 = static_cast<int64_t>(fqy);
-          fetch<T>(b[l], jx0, jy0, winW + 1, winH + 1, rawJ, R);
-          correlate<W>(rawJ, R, gx, gy, nWin, sj);
+          fetch<T>(b[l], jx0, jy0, winW + 1, winH + 1, rawJ, P);
+          correlate<W>(rawJ, P, gx, gy, nWin, sj);
         }
         const float bqx = qx - fqx, bqy = qy - fqy;
-        const double bx = (ibx - bilinearSum(sj, bqx, bqy)) / W::kScale;
-        const double by = (iby - bilinearSum(sj + 4, bqx, bqy)) / W::kScale;
-        const double dx = (gyy * bx - gxy * by) / det, dy = (gxx * by - gxy * bx) / det;
+        const double bx = (ibx - bilinearSum(sj, bqx, bqy)) * (1 / W::kScale);
+        const double by = (iby - bilinearSum(sj + 4, bqx, bqy)) * (1 / W::kScale);
+        const double dx = (gyy * bx - gxy * by) * invDet, dy = (gxx * by - gxy * bx) * invDet;
         if (!std::isfinite(dx) || !std::isfinite(dy)) {
           ok = false;
           break;
@@ -355,11 +358,11 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       // The level-0 patch is still in place (level 0 was tracked last).
       const float qx = nx - hx, qy = ny - hy;
       const float fqx = std::floor(qx), fqy = std::floor(qy);
-      fetch<T>(b[0], static_cast<int64_t>(fqx), static_cast<int64_t>(fqy), winW + 1, winH + 1, rawF, R);
-      bilinear(rawF, R, qx - fqx, qy - fqy, nWin, warped);
+      fetch<T>(b[0], static_cast<int64_t>(fqx), static_cast<int64_t>(fqy), winW + 1, winH + 1, rawF, P);
+      bilinear(rawF, P, qx - fqx, qy - fqy, nWin, warped);
       double r = 0;
       for (int32_t y = 0; y < winH; ++y)
-        for (int32_t x = 0; x < winW; ++x) r += std::fabs(patch[(y + 1) * P + x + 1] - warped[y * R + x]);
+        for (int32_t x = 0; x < winW; ++x) r += std::fabs(patch[(y + 1) * P + x + 1] - warped[y * P + x]);
       if (r / area > p.maxResidual) continue;
     }
     next[2 * i] = nx, next[2 * i + 1] = ny;
