@@ -83,6 +83,7 @@ HWY_AFTER_NAMESPACE();
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "features/tracked_heap.h"
 #include "runtime/dispatch.h"
@@ -118,6 +119,22 @@ template <class T, class O>
 void fetch(const Level& lv, int64_t x0, int64_t y0, int32_t cols, int32_t rows, O* HWY_RESTRICT out,
            size_t outStride) {
   const bool inside = x0 >= 0 && y0 >= 0 && x0 + cols <= lv.w && y0 + rows <= lv.h;
+  if constexpr (std::is_same_v<T, uint8_t> && std::is_same_v<O, uint8_t>) {
+    // Bytes in 16-byte blocks where the rows have them: a block past a row's end spills into
+    // the next row, which is written after it, or into the buffer's slack after the last.
+    const int32_t span = (cols + 15) / 16 * 16;
+    if (inside && x0 + span <= lv.w) {
+      const uint8_t* r = lv.data + size_t(y0) * lv.stride + x0;
+      if (span == 16) {
+        // One block a row (windows up to 13 wide): a plain 16-byte move each.
+        for (int32_t y = 0; y < rows; ++y) std::memcpy(out + size_t(y) * outStride, r + size_t(y) * lv.stride, 16);
+      } else {
+        for (int32_t y = 0; y < rows; ++y)
+          for (int32_t x = 0; x < span; x += 16) std::memcpy(out + size_t(y) * outStride + x, r + size_t(y) * lv.stride + x, 16);
+      }
+      return;
+    }
+  }
   for (int32_t y = 0; y < rows; ++y) {
     const int64_t sy = inside ? y0 + y : std::clamp<int64_t>(y0 + y, 0, lv.h - 1);
     // Rows of whole elements: level data is aligned to its element (records and typed images).
@@ -132,15 +149,15 @@ void fetch(const Level& lv, int64_t x0, int64_t y0, int32_t cols, int32_t rows, 
 }
 
 // out[k] = the bilinear sample at fraction (ax, ay) between raw[k], raw[k + 1], raw[k + stride]
-// and raw[k + stride + 1], for k < n: whole rows in one flat loop, the points past a row's end
-// computed and ignored.
-void bilinear(const float* HWY_RESTRICT raw, size_t stride, float ax, float ay, size_t n, float* HWY_RESTRICT out) {
+// and raw[k + stride + 1], for k < n: whole rows in flat loops (the points past a row's end
+// computed and ignored), the row blend first, once per point, into across (n + stride floats).
+template <class T>
+void bilinear(const T* HWY_RESTRICT raw, size_t stride, float ax, float ay, size_t n, float* HWY_RESTRICT across,
+              float* HWY_RESTRICT out) {
   const float bx = 1 - ax, by = 1 - ay;
-  for (size_t k = 0; k < n; ++k) {
-    const float top = raw[k] * bx + raw[k + 1] * ax;
-    const float bottom = raw[k + stride] * bx + raw[k + stride + 1] * ax;
-    out[k] = top * by + bottom * ay;
-  }
+  for (size_t k = 0; k < n + stride; ++k)
+    across[k] = static_cast<float>(raw[k]) * bx + static_cast<float>(raw[k + 1]) * ax;
+  for (size_t k = 0; k < n; ++k) out[k] = across[k] * by + across[k + stride] * ay;
 }
 
 // s[0] (1 - ax)(1 - ay) + s[1] ax (1 - ay) + s[2] (1 - ax) ay + s[3] ax ay.
@@ -149,23 +166,24 @@ double bilinearSum(const double* s, float ax, float ay) {
   return (s[0] * (1 - x) + s[1] * x) * (1 - y) + (s[2] * (1 - x) + s[3] * x) * y;
 }
 
-// How the window sums are worked for a pixel type. 8-bit data: gradients in 1/256 grey level
-// per pixel, rounded (|g| <= 127.5, so they fit 16 bits), so that every sum is an exact
-// integer whatever order it is taken in: 32-bit sums of at most 256 products (each below
-// 255 * 32640), 64-bit across them. Float data: float gradients, double sums.
+// How the window sums are worked for a pixel type (Raw: how windows are kept). 8-bit data:
+// gradients in 1/64 grey level per pixel, rounded (|g| <= 127.5, so |64 g| <= 8160), so that
+// every sum is an exact integer whatever order it is taken in: 32-bit sums of at most
+// kChunk products (window products below 255 * 8160, squares at most 8160^2), 64-bit across
+// them. Float data: float gradients, double sums.
 template <class T>
 struct Work;
 template <>
 struct Work<uint8_t> {
-  using Raw = int16_t;
+  using Raw = uint8_t;
   using Grad = int16_t;
   using Sum = int32_t;
   using Wide = int64_t;
-  static constexpr double kScale = 256;
-  static constexpr size_t kChunk = 256;
+  static constexpr double kScale = 64;
+  static constexpr size_t kChunk = 1024, kSquareChunk = 32;
   static Grad grad(float g) {
-    // Round to nearest even through the float adder (|g * 256| < 2^22).
-    return static_cast<Grad>(static_cast<int32_t>((g * 256.0f + 12582912.0f) - 12582912.0f));
+    // Round to nearest even through the float adder (|64 g| < 2^22).
+    return static_cast<Grad>(static_cast<int32_t>((g * 64.0f + 12582912.0f) - 12582912.0f));
   }
 };
 template <>
@@ -175,7 +193,7 @@ struct Work<float> {
   using Sum = double;
   using Wide = double;
   static constexpr double kScale = 1;
-  static constexpr size_t kChunk = SIZE_MAX;
+  static constexpr size_t kChunk = SIZE_MAX, kSquareChunk = SIZE_MAX;
   static Grad grad(float g) { return g; }
 };
 
@@ -204,11 +222,17 @@ void correlate(const typename W::Raw* HWY_RESTRICT raw, size_t stride, const typ
 // The gradient matrix's sums over n points, in gradient units squared.
 template <class W>
 void structure(const typename W::Grad* HWY_RESTRICT gx, const typename W::Grad* HWY_RESTRICT gy, size_t n, double* g) {
-  using V = typename W::Wide;
-  V xx = 0, xy = 0, yy = 0;
-  for (size_t k = 0; k < n; ++k) {
-    const V x = gx[k], y = gy[k];
-    xx += x * x, xy += x * y, yy += y * y;
+  using S = typename W::Sum;
+  typename W::Wide xx = 0, xy = 0, yy = 0;
+  for (size_t k0 = 0; k0 < n;) {
+    const size_t k1 = n - k0 <= W::kSquareChunk ? n : k0 + W::kSquareChunk;
+    S a = 0, b = 0, c = 0;
+    for (size_t k = k0; k < k1; ++k) {
+      const S x = gx[k], y = gy[k];
+      a += x * x, b += x * y, c += y * y;
+    }
+    xx += a, xy += b, yy += c;
+    k0 = k1;
   }
   g[0] = static_cast<double>(xx), g[1] = static_cast<double>(xy), g[2] = static_cast<double>(yy);
 }
@@ -261,26 +285,28 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
   using W = Work<T>;
   using Raw = typename W::Raw;
   using Grad = typename W::Grad;
-  // Every buffer has rows P = winW + 3 apart, so that each step is one flat loop over whole
+  // Every buffer has rows P = winW + 3 apart (the raw ones 16 bytes of slack after them), so that each step is one flat loop over whole
   // rows; the points past a row's end are computed and ignored, and the gradients there are
   // set to 0 so that no sum takes them.
   const size_t P = size_t(winW) + 3, area = size_t(winW) * winH;
   if (uint64_t{P} * (uint64_t(winH) + 3) > (uint64_t{1} << 56)) return hbx::outOfMemory();
   Carve c;
   const uint64_t rows = uint64_t{P} * (winH + 3);
-  const uint64_t oRawA = c.take<float>(rows), oPatch = c.take<float>(rows), oIx = c.take<float>(rows),
+  const uint64_t oRawA = c.take<Raw>(rows + 16), oPatch = c.take<float>(rows), oIx = c.take<float>(rows),
                  oIy = c.take<float>(rows), oGx = c.take<Grad>(rows), oGy = c.take<Grad>(rows),
-                 oRawI = c.take<Raw>(rows), oRawJ = c.take<Raw>(rows), oRawF = c.take<float>(rows),
-                 oWarp = c.take<float>(rows);
+                 oRawJ = c.take<Raw>(rows + 16), oRawF = c.take<float>(rows),
+                 oWarp = c.take<float>(rows), oAcross = c.take<float>(rows);
   uint8_t* mem = c.used > SIZE_MAX ? nullptr : static_cast<uint8_t*>(hbx::trackedMalloc(size_t(c.used)));
   if (!mem) return hbx::outOfMemory();
   // Columns past what is fetched stay 0.
   std::memset(mem, 0, size_t(c.used));
-  float *rawA = reinterpret_cast<float*>(mem + oRawA), *patch = reinterpret_cast<float*>(mem + oPatch);
+  Raw* rawA = reinterpret_cast<Raw*>(mem + oRawA);
+  float* patch = reinterpret_cast<float*>(mem + oPatch);
   float *ix = reinterpret_cast<float*>(mem + oIx), *iy = reinterpret_cast<float*>(mem + oIy);
   Grad *gx = reinterpret_cast<Grad*>(mem + oGx), *gy = reinterpret_cast<Grad*>(mem + oGy);
-  Raw *rawI = reinterpret_cast<Raw*>(mem + oRawI), *rawJ = reinterpret_cast<Raw*>(mem + oRawJ);
+  Raw* rawJ = reinterpret_cast<Raw*>(mem + oRawJ);
   float *rawF = reinterpret_cast<float*>(mem + oRawF), *warped = reinterpret_cast<float*>(mem + oWarp);
+  float* across = reinterpret_cast<float*>(mem + oAcross);
   // Patch samples: winH + 2 rows of winW + 2; window points: winH rows of winW.
   const size_t nPatch = (size_t(winH) + 1) * P + winW + 2, nWin = (size_t(winH) - 1) * P + winW;
   const double scale2 = W::kScale * W::kScale;
@@ -306,7 +332,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       const float ax = ox - fx, ay = oy - fy;
       const int64_t x0 = static_cast<int64_t>(fx), y0 = static_cast<int64_t>(fy);
       fetch<T>(a[l], x0, y0, winW + 3, winH + 3, rawA, P);
-      bilinear(rawA, P, ax, ay, nPatch, patch);
+      bilinear(rawA, P, ax, ay, nPatch, across, patch);
       // The patch's rows as one row of nWin points (row y, column x at y P + x), so the
       // kernel runs over long rows whatever the window.
       calcIxIy_32f_(patch, uint32_t(P), uint32_t(nWin), 1, ix, iy);
@@ -322,10 +348,9 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
         continue;
       }
       const double invDet = 1 / det;
-      // The first image's window (the patch without its margin) against its gradients.
+      // The first image's window (the patch's points without their margin) against its gradients.
       double si[8], sj[8];
-      fetch<T>(a[l], x0 + 1, y0 + 1, winW + 1, winH + 1, rawI, P);
-      correlate<W>(rawI, P, gx, gy, nWin, si);
+      correlate<W>(rawA + P + 1, P, gx, gy, nWin, si);
       const double ibx = bilinearSum(si, ax, ay), iby = bilinearSum(si + 4, ax, ay);
       int64_t jx0 = INT64_MIN, jy0 = INT64_MIN;
       for (uint32_t it = 0; it < p.maxIterations; ++it) {
@@ -359,7 +384,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       const float qx = nx - hx, qy = ny - hy;
       const float fqx = std::floor(qx), fqy = std::floor(qy);
       fetch<T>(b[0], static_cast<int64_t>(fqx), static_cast<int64_t>(fqy), winW + 1, winH + 1, rawF, P);
-      bilinear(rawF, P, qx - fqx, qy - fqy, nWin, warped);
+      bilinear(rawF, P, qx - fqx, qy - fqy, nWin, across, warped);
       double r = 0;
       for (int32_t y = 0; y < winH; ++y)
         for (int32_t x = 0; x < winW; ++x) r += std::fabs(patch[(y + 1) * P + x + 1] - warped[y * P + x]);
