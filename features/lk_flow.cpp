@@ -149,12 +149,13 @@ void fetch(const Level& lv, int64_t x0, int64_t y0, int32_t cols, int32_t rows, 
 }
 
 // out[k] = the bilinear sample at fraction (ax, ay) between raw[k], raw[k + 1], raw[k + stride]
-// and raw[k + stride + 1], for k < n: whole rows in flat loops (the points past a row's end
-// computed and ignored), the row blend first, once per point, into across (n + stride floats).
+// and raw[k + stride + 1], for k < n rounded up to 8: whole rows in flat loops (the points past
+// a row's end computed and ignored), the row blend first, once per point, into across.
 template <class T>
 void bilinear(const T* HWY_RESTRICT raw, size_t stride, float ax, float ay, size_t n, float* HWY_RESTRICT across,
               float* HWY_RESTRICT out) {
   const float bx = 1 - ax, by = 1 - ay;
+  n = (n + 7) / 8 * 8;
   for (size_t k = 0; k < n + stride; ++k)
     across[k] = static_cast<float>(raw[k]) * bx + static_cast<float>(raw[k + 1]) * ax;
   for (size_t k = 0; k < n; ++k) out[k] = across[k] * by + across[k + stride] * ay;
@@ -170,7 +171,9 @@ double bilinearSum(const double* s, float ax, float ay) {
 // gradients in 1/64 grey level per pixel, rounded (|g| <= 127.5, so |64 g| <= 8160), so that
 // every sum is an exact integer whatever order it is taken in: 32-bit sums of at most
 // kChunk products (window products below 255 * 8160, squares at most 8160^2), 64-bit across
-// them. Float data: float gradients, double sums.
+// them. Float data: float gradients, double sums. Sums run over a whole number of kBlock points
+// (those past the window have zero gradients, and 8-bit windows any finite value there), so
+// that the vector loops end without a scalar tail.
 template <class T>
 struct Work;
 template <>
@@ -180,7 +183,7 @@ struct Work<uint8_t> {
   using Sum = int32_t;
   using Wide = int64_t;
   static constexpr double kScale = 64;
-  static constexpr size_t kChunk = 1024, kSquareChunk = 32;
+  static constexpr size_t kChunk = 1024, kSquareChunk = 32, kBlock = 16;
   static Grad grad(float g) {
     // Round to nearest even through the float adder (|64 g| < 2^22).
     return static_cast<Grad>(static_cast<int32_t>((g * 64.0f + 12582912.0f) - 12582912.0f));
@@ -193,7 +196,7 @@ struct Work<float> {
   using Sum = double;
   using Wide = double;
   static constexpr double kScale = 1;
-  static constexpr size_t kChunk = SIZE_MAX, kSquareChunk = SIZE_MAX;
+  static constexpr size_t kChunk = SIZE_MAX, kSquareChunk = SIZE_MAX, kBlock = 1;
   static Grad grad(float g) { return g; }
 };
 
@@ -285,16 +288,17 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
   using W = Work<T>;
   using Raw = typename W::Raw;
   using Grad = typename W::Grad;
-  // Every buffer has rows P = winW + 3 apart (the raw ones 16 bytes of slack after them), so that each step is one flat loop over whole
+  // Every buffer has rows P = winW + 3 apart, so that each step is one flat loop over whole
   // rows; the points past a row's end are computed and ignored, and the gradients there are
   // set to 0 so that no sum takes them.
   const size_t P = size_t(winW) + 3, area = size_t(winW) * winH;
   if (uint64_t{P} * (uint64_t(winH) + 3) > (uint64_t{1} << 56)) return hbx::outOfMemory();
   Carve c;
-  const uint64_t rows = uint64_t{P} * (winH + 3);
-  const uint64_t oRawA = c.take<Raw>(rows + 16), oPatch = c.take<float>(rows), oIx = c.take<float>(rows),
+  // winH + 3 rows and room for every loop rounded up to its block.
+  const uint64_t rows = uint64_t{P} * (winH + 3) + 32;
+  const uint64_t oRawA = c.take<Raw>(rows), oPatch = c.take<float>(rows), oIx = c.take<float>(rows),
                  oIy = c.take<float>(rows), oGx = c.take<Grad>(rows), oGy = c.take<Grad>(rows),
-                 oRawJ = c.take<Raw>(rows + 16), oRawF = c.take<float>(rows),
+                 oRawJ = c.take<Raw>(rows), oRawF = c.take<float>(rows),
                  oWarp = c.take<float>(rows), oAcross = c.take<float>(rows);
   uint8_t* mem = c.used > SIZE_MAX ? nullptr : static_cast<uint8_t*>(hbx::trackedMalloc(size_t(c.used)));
   if (!mem) return hbx::outOfMemory();
@@ -309,6 +313,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
   float* across = reinterpret_cast<float*>(mem + oAcross);
   // Patch samples: winH + 2 rows of winW + 2; window points: winH rows of winW.
   const size_t nPatch = (size_t(winH) + 1) * P + winW + 2, nWin = (size_t(winH) - 1) * P + winW;
+  const size_t nSum = (nWin + W::kBlock - 1) / W::kBlock * W::kBlock;
   const double scale2 = W::kScale * W::kScale;
   const float hx = (winW - 1) * 0.5f, hy = (winH - 1) * 0.5f;
   for (int32_t i = 0; i < count; ++i) {
@@ -339,7 +344,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       for (size_t k = 0; k < nWin; ++k) gx[k] = W::grad(ix[k]), gy[k] = W::grad(iy[k]);
       for (size_t k = winW; k < nWin; k += P) std::fill(gx + k, gx + k + 3, Grad(0)), std::fill(gy + k, gy + k + 3, Grad(0));
       double g[3];
-      structure<W>(gx, gy, nWin, g);
+      structure<W>(gx, gy, nSum, g);
       const double gxx = g[0] / scale2, gxy = g[1] / scale2, gyy = g[2] / scale2;
       const double det = gxx * gyy - gxy * gxy;
       const double minEig = (gxx + gyy - std::sqrt((gxx - gyy) * (gxx - gyy) + 4 * gxy * gxy)) / (2 * area);
@@ -350,7 +355,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       const double invDet = 1 / det;
       // The first image's window (the patch's points without their margin) against its gradients.
       double si[8], sj[8];
-      correlate<W>(rawA + P + 1, P, gx, gy, nWin, si);
+      correlate<W>(rawA + P + 1, P, gx, gy, nSum, si);
       const double ibx = bilinearSum(si, ax, ay), iby = bilinearSum(si + 4, ax, ay);
       int64_t jx0 = INT64_MIN, jy0 = INT64_MIN;
       for (uint32_t it = 0; it < p.maxIterations; ++it) {
@@ -359,7 +364,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
         if (static_cast<int64_t>(fqx) != jx0 || static_cast<int64_t>(fqy) != jy0) {
           jx0 = static_cast<int64_t>(fqx), jy0 = static_cast<int64_t>(fqy);
           fetch<T>(b[l], jx0, jy0, winW + 1, winH + 1, rawJ, P);
-          correlate<W>(rawJ, P, gx, gy, nWin, sj);
+          correlate<W>(rawJ, P, gx, gy, nSum, sj);
         }
         const float bqx = qx - fqx, bqy = qy - fqy;
         const double bx = (ibx - bilinearSum(sj, bqx, bqy)) * (1 / W::kScale);
