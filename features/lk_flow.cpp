@@ -116,7 +116,7 @@ struct Level {
 
 // The cols x rows points of lv from (x0, y0) on as O, the border repeated; rows outStride apart.
 template <class T, class O>
-void fetch(const Level& lv, int64_t x0, int64_t y0, int32_t cols, int32_t rows, O* HWY_RESTRICT out,
+HWY_INLINE void fetch(const Level& lv, int64_t x0, int64_t y0, int32_t cols, int32_t rows, O* HWY_RESTRICT out,
            size_t outStride) {
   const bool inside = x0 >= 0 && y0 >= 0 && x0 + cols <= lv.w && y0 + rows <= lv.h;
   if constexpr (std::is_same_v<T, uint8_t> && std::is_same_v<O, uint8_t>) {
@@ -152,7 +152,7 @@ void fetch(const Level& lv, int64_t x0, int64_t y0, int32_t cols, int32_t rows, 
 // and raw[k + stride + 1], for k < n rounded up to 8: whole rows in flat loops (the points past
 // a row's end computed and ignored), the row blend first, once per point, into across.
 template <class T>
-void bilinear(const T* HWY_RESTRICT raw, size_t stride, float ax, float ay, size_t n, float* HWY_RESTRICT across,
+HWY_INLINE void bilinear(const T* HWY_RESTRICT raw, size_t stride, float ax, float ay, size_t n, float* HWY_RESTRICT across,
               float* HWY_RESTRICT out) {
   const float bx = 1 - ax, by = 1 - ay;
   n = (n + 7) / 8 * 8;
@@ -203,7 +203,7 @@ struct Work<float> {
 // Sums of the gradients against the four neighbours of each point of raw (offsets 0, 1, stride
 // and stride + 1): s[0..3] with gx, s[4..7] with gy, over n points.
 template <class W>
-void correlate(const typename W::Raw* HWY_RESTRICT raw, size_t stride, const typename W::Grad* HWY_RESTRICT gx,
+HWY_INLINE void correlate(const typename W::Raw* HWY_RESTRICT raw, size_t stride, const typename W::Grad* HWY_RESTRICT gx,
                const typename W::Grad* HWY_RESTRICT gy, size_t n, double* s) {
   using S = typename W::Sum;
   typename W::Wide t[8] = {};
@@ -224,7 +224,7 @@ void correlate(const typename W::Raw* HWY_RESTRICT raw, size_t stride, const typ
 
 // The gradient matrix's sums over n points, in gradient units squared.
 template <class W>
-void structure(const typename W::Grad* HWY_RESTRICT gx, const typename W::Grad* HWY_RESTRICT gy, size_t n, double* g) {
+HWY_INLINE void structure(const typename W::Grad* HWY_RESTRICT gx, const typename W::Grad* HWY_RESTRICT gy, size_t n, double* g) {
   using S = typename W::Sum;
   typename W::Wide xx = 0, xy = 0, yy = 0;
   for (size_t k0 = 0; k0 < n;) {
@@ -282,9 +282,12 @@ struct Carve {
 // sampled bilinearly, its gradients through the kernel, their matrix; then Newton steps, each
 // taking the second image's window sums at the window's whole-pixel corner (kept while the
 // corner stays) and weighting them bilinearly, which is the bilinear window's sum exactly.
-template <class T>
+// kWin: a square window size fixed at compile time (0: any), so that the common sizes' loops
+// have constant bounds.
+template <class T, int32_t kWin>
 void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const float* prev, float* next, uint8_t* status,
-              int32_t count, int32_t winW, int32_t winH, const Params& p) {
+              int32_t count, int32_t anyW, int32_t anyH, const Params& p) {
+  const int32_t winW = kWin ? kWin : anyW, winH = kWin ? kWin : anyH;
   using W = Work<T>;
   using Raw = typename W::Raw;
   using Grad = typename W::Grad;
@@ -354,7 +357,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       }
       const double invDet = 1 / det;
       // The first image's window (the patch's points without their margin) against its gradients.
-      double si[8], sj[8];
+      double si[8], sj[8] = {};
       correlate<W>(rawA + P + 1, P, gx, gy, nSum, si);
       const double ibx = bilinearSum(si, ax, ay), iby = bilinearSum(si + 4, ax, ay);
       int64_t jx0 = INT64_MIN, jy0 = INT64_MIN;
@@ -412,10 +415,11 @@ void track(const uint8_t* src1, const uint8_t* src2, uint32_t w, uint32_t h, siz
     return;
   for (int32_t l = 0; l < p.levels; ++l)
     if (a[l].w != b[l].w || a[l].h != b[l].h) return;
-  if (a[0].elemSize == 1)
-    trackAll<uint8_t>(a, b, w, h, prev, next, status, count, winW, winH, p);
-  else
-    trackAll<float>(a, b, w, h, prev, next, status, count, winW, winH, p);
+  if (a[0].elemSize == 4) return trackAll<float, 0>(a, b, w, h, prev, next, status, count, winW, winH, p);
+  // The window sizes the DSP takes, the common ones.
+  if (winW == 9 && winH == 9) return trackAll<uint8_t, 9>(a, b, w, h, prev, next, status, count, winW, winH, p);
+  if (winW == 7 && winH == 7) return trackAll<uint8_t, 7>(a, b, w, h, prev, next, status, count, winW, winH, p);
+  trackAll<uint8_t, 0>(a, b, w, h, prev, next, status, count, winW, winH, p);
 }
 
 }  // namespace
