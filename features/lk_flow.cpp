@@ -150,14 +150,21 @@ HWY_INLINE void fetch(const Level& lv, int64_t x0, int64_t y0, int32_t cols, int
 
 // out[k] = the bilinear sample at fraction (ax, ay) between raw[k], raw[k + 1], raw[k + stride]
 // and raw[k + stride + 1], for k < n rounded up to 8: whole rows in flat loops (the points past
-// a row's end computed and ignored), the row blend first, once per point, into across.
+// a row's end computed and ignored), the row blend first, once per point, into across. 8-bit
+// points are made float once, in out, before it takes the samples.
 template <class T>
 HWY_INLINE void bilinear(const T* HWY_RESTRICT raw, size_t stride, float ax, float ay, size_t n, float* HWY_RESTRICT across,
-              float* HWY_RESTRICT out) {
+                         float* HWY_RESTRICT out) {
   const float bx = 1 - ax, by = 1 - ay;
   n = (n + 7) / 8 * 8;
-  for (size_t k = 0; k < n + stride; ++k)
-    across[k] = static_cast<float>(raw[k]) * bx + static_cast<float>(raw[k + 1]) * ax;
+  const float* src;
+  if constexpr (std::is_same_v<T, float>) {
+    src = raw;
+  } else {
+    for (size_t k = 0; k < n + stride + 1; ++k) out[k] = static_cast<float>(raw[k]);
+    src = out;
+  }
+  for (size_t k = 0; k < n + stride; ++k) across[k] = src[k] * bx + src[k + 1] * ax;
   for (size_t k = 0; k < n; ++k) out[k] = across[k] * by + across[k + stride] * ay;
 }
 
