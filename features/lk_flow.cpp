@@ -191,9 +191,10 @@ struct Work<uint8_t> {
   using Wide = int64_t;
   static constexpr double kScale = 64;
   static constexpr size_t kChunk = 1024, kSquareChunk = 32, kBlock = 16;
-  static Grad grad(float g) {
+  // g, or 0 where m is 0.
+  static Grad grad(float g, Grad m) {
     // Round to nearest even through the float adder (|64 g| < 2^22).
-    return static_cast<Grad>(static_cast<int32_t>((g * 64.0f + 12582912.0f) - 12582912.0f));
+    return static_cast<Grad>(static_cast<int32_t>((g * 64.0f + 12582912.0f) - 12582912.0f) * m);
   }
 };
 template <>
@@ -204,7 +205,7 @@ struct Work<float> {
   using Wide = double;
   static constexpr double kScale = 1;
   static constexpr size_t kChunk = SIZE_MAX, kSquareChunk = SIZE_MAX, kBlock = 1;
-  static Grad grad(float g) { return g; }
+  static Grad grad(float g, Grad m) { return m != 0 ? g : 0.0f; }
 };
 
 // Sums of the gradients against the four neighbours of each point of raw (offsets 0, 1, stride
@@ -309,7 +310,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
   const uint64_t oRawA = c.take<Raw>(rows), oPatch = c.take<float>(rows), oIx = c.take<float>(rows),
                  oIy = c.take<float>(rows), oGx = c.take<Grad>(rows), oGy = c.take<Grad>(rows),
                  oRawJ = c.take<Raw>(rows), oRawF = c.take<float>(rows),
-                 oWarp = c.take<float>(rows), oAcross = c.take<float>(rows);
+                 oWarp = c.take<float>(rows), oAcross = c.take<float>(rows), oIn = c.take<Grad>(rows);
   uint8_t* mem = c.used > SIZE_MAX ? nullptr : static_cast<uint8_t*>(hbx::trackedMalloc(size_t(c.used)));
   if (!mem) return hbx::outOfMemory();
   // Columns past what is fetched stay 0.
@@ -321,6 +322,9 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
   Raw* rawJ = reinterpret_cast<Raw*>(mem + oRawJ);
   float *rawF = reinterpret_cast<float*>(mem + oRawF), *warped = reinterpret_cast<float*>(mem + oWarp);
   float* across = reinterpret_cast<float*>(mem + oAcross);
+  // 1 at the window's points, 0 past a row's end: gradients are masked in the same flat loop.
+  Grad* inWindow = reinterpret_cast<Grad*>(mem + oIn);
+  for (int32_t y = 0; y < winH; ++y) std::fill(inWindow + size_t(y) * P, inWindow + size_t(y) * P + winW, Grad(1));
   // Patch samples: winH + 2 rows of winW + 2; window points: winH rows of winW.
   const size_t nPatch = (size_t(winH) + 1) * P + winW + 2, nWin = (size_t(winH) - 1) * P + winW;
   const size_t nSum = (nWin + W::kBlock - 1) / W::kBlock * W::kBlock;
@@ -351,8 +355,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       // The patch's rows as one row of nWin points (row y, column x at y P + x), so the
       // kernel runs over long rows whatever the window.
       calcIxIy_32f_(patch, uint32_t(P), uint32_t(nWin), 1, ix, iy);
-      for (size_t k = 0; k < nWin; ++k) gx[k] = W::grad(ix[k]), gy[k] = W::grad(iy[k]);
-      for (size_t k = winW; k < nWin; k += P) std::fill(gx + k, gx + k + 3, Grad(0)), std::fill(gy + k, gy + k + 3, Grad(0));
+      for (size_t k = 0; k < nWin; ++k) gx[k] = W::grad(ix[k], inWindow[k]), gy[k] = W::grad(iy[k], inWindow[k]);
       double g[3];
       structure<W>(gx, gy, nSum, g);
       const double gxx = g[0] / scale2, gxy = g[1] / scale2, gyy = g[2] / scale2;
