@@ -3,9 +3,14 @@
 // the rejections and a failed allocation.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
+#include "runtime/kernels.h"
 #include "tests/features/flow_testing.h"
 #include "tests/features/heap_probe.h"
 #include "tests/features/lk_testing.h"
+#include "tests/support/targets.h"
 
 namespace {
 using cornertest::gSeen;
@@ -37,6 +42,45 @@ TEST_F(LKFlow, TracksAShiftAtEveryLevelAndAgreesAcrossTypes) {
       for (size_t i = 0; i < prev.size(); ++i) EXPECT_NEAR(f.next[i], want.next[i], 0.02f) << "8-bit against float";
     });
   }
+}
+
+TEST_F(LKFlow, GradientKernelsAgreeBitForBitOnEveryTarget) {
+  // Every width up to 40 and long rows, ordinary values and, in the wild patches, zeros of both
+  // signs, subnormals, tiny and huge values (32-bit ARM's lanes flush subnormals). The source
+  // holds exactly what the rows reach; the outputs lie between guards.
+  std::mt19937 rng(20);
+  const float specials[] = {0.0f, -0.0f, 1e-40f, -3e-39f, 1.5e-38f, 2e-37f, 1e30f, -7e29f};
+  std::vector<uint32_t> widths = {105, 333};
+  for (uint32_t w = 1; w <= 40; ++w) widths.push_back(w);
+  constexpr size_t kGuard = 16;
+  const float guard = -12345.678f;
+  for (uint32_t w : widths)
+    for (uint32_t h : {1u, 3u})
+      for (bool wild : {false, true}) {
+        const uint32_t stride = w + 2 + w % 3;
+        std::vector<float> src(size_t{h + 1} * stride + w + 2);
+        for (float& v : src) v = wild && rng() % 4 == 0 ? specials[rng() % 8] : float(rng() % 2001) * 0.137f - 137.0f;
+        auto run = [&](std::vector<float>& ix, std::vector<float>& iy) {
+          ix.assign(size_t{w} * h + 2 * kGuard, guard), iy.assign(ix.size(), guard);
+          calcIxIy_32f_(src.data(), stride, w, h, ix.data() + kGuard, iy.data() + kGuard);
+        };
+        std::vector<float> wantX, wantY;
+        uCHelper();
+        run(wantX, wantY);
+        for (size_t k = 0; k < kGuard; ++k)
+          ASSERT_TRUE(wantX[k] == guard && wantX[wantX.size() - 1 - k] == guard && wantY[k] == guard &&
+                      wantY[wantY.size() - 1 - k] == guard);
+        hbxtest::atEachVectorTarget([&](const char* target) {
+          uVHelper();
+          std::vector<float> gotX, gotY;
+          run(gotX, gotY);
+          EXPECT_EQ(std::memcmp(gotX.data(), wantX.data(), wantX.size() * sizeof(float)), 0)
+              << target << " width " << w << " height " << h << (wild ? " wild" : "");
+          EXPECT_EQ(std::memcmp(gotY.data(), wantY.data(), wantY.size() * sizeof(float)), 0)
+              << target << " width " << w << " height " << h << (wild ? " wild" : "");
+        });
+      }
+  uCHelper();
 }
 
 TEST_F(LKFlow, TheSecondRevisionTracksAStridedImage) {
