@@ -174,6 +174,30 @@ double bilinearSum(const double* s, float ax, float ay) {
   return (s[0] * (1 - x) + s[1] * x) * (1 - y) + (s[2] * (1 - x) + s[3] * x) * y;
 }
 
+// The Newton step at the second window's fraction (x, y) for one set of its corner sums, as
+// c[0] + c[1] x + c[2] y + c[3] x y in each coordinate: the step is bilinear in the fraction,
+// so the iterations that keep the corner evaluate it in a few operations.
+struct Step {
+  double x[4], y[4];
+  // sj: the second window's corner sums; ib: the first window's sums against its gradients
+  // (x, y); g: the gradient matrix (xx, xy, yy) and invDet its inverse determinant; scale:
+  // the gradients' unit.
+  Step(const double* sj, const double* ib, const double* g, double invDet, double scale) {
+    for (int c = 0; c < 2; ++c) {
+      const double* s = sj + 4 * c;
+      double* b = c ? y : x;
+      // The negated corner sums as a polynomial in the fraction, with the first window's sum.
+      b[0] = (ib[c] - s[0]) / scale, b[1] = (s[0] - s[1]) / scale, b[2] = (s[0] - s[2]) / scale;
+      b[3] = (s[1] + s[2] - s[0] - s[3]) / scale;
+    }
+    for (int j = 0; j < 4; ++j) {
+      const double bx = x[j], by = y[j];
+      x[j] = (g[2] * bx - g[1] * by) * invDet, y[j] = (g[0] * by - g[1] * bx) * invDet;
+    }
+  }
+  static double at(const double* c, double fx, double fy) { return (c[0] + c[1] * fx) + (c[2] + c[3] * fx) * fy; }
+};
+
 // How the window sums are worked for a pixel type (Raw: how windows are kept). 8-bit data:
 // gradients in 1/64 grey level per pixel, rounded (|g| <= 127.5, so |64 g| <= 8160), so that
 // every sum is an exact integer whatever order it is taken in: 32-bit sums of at most
@@ -369,8 +393,9 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       // The first image's window (the patch's points without their margin) against its gradients.
       double si[8], sj[8] = {};
       correlate<W>(rawA + P + 1, P, gx, gy, nSum, si);
-      const double ibx = bilinearSum(si, ax, ay), iby = bilinearSum(si + 4, ax, ay);
+      const double ib[2] = {bilinearSum(si, ax, ay), bilinearSum(si + 4, ax, ay)}, gm[3] = {gxx, gxy, gyy};
       int64_t jx0 = INT64_MIN, jy0 = INT64_MIN;
+      Step step(sj, ib, gm, invDet, W::kScale);
       for (uint32_t it = 0; it < p.maxIterations; ++it) {
         const float qx = nx - hx, qy = ny - hy;
         const float fqx = std::floor(qx), fqy = std::floor(qy);
@@ -378,11 +403,10 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
           jx0 = static_cast<int64_t>(fqx), jy0 = static_cast<int64_t>(fqy);
           fetch<T>(b[l], jx0, jy0, winW + 1, winH + 1, rawJ, P);
           correlate<W>(rawJ, P, gx, gy, nSum, sj);
+          step = Step(sj, ib, gm, invDet, W::kScale);
         }
-        const float bqx = qx - fqx, bqy = qy - fqy;
-        const double bx = (ibx - bilinearSum(sj, bqx, bqy)) * (1 / W::kScale);
-        const double by = (iby - bilinearSum(sj + 4, bqx, bqy)) * (1 / W::kScale);
-        const double dx = (gyy * bx - gxy * by) * invDet, dy = (gxx * by - gxy * bx) * invDet;
+        const double bqx = qx - fqx, bqy = qy - fqy;
+        const double dx = Step::at(step.x, bqx, bqy), dy = Step::at(step.y, bqx, bqy);
         if (!std::isfinite(dx) || !std::isfinite(dy)) {
           ok = false;
           break;
