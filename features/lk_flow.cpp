@@ -182,13 +182,15 @@ struct Step {
   // sj: the second window's corner sums; ib: the first window's sums against its gradients
   // (x, y); g: the gradient matrix (xx, xy, yy) and invDet its inverse determinant; scale:
   // the gradients' unit.
+  Step() = default;
   Step(const double* sj, const double* ib, const double* g, double invDet, double scale) {
+    const double u = 1 / scale;  // a power of two
     for (int c = 0; c < 2; ++c) {
       const double* s = sj + 4 * c;
       double* b = c ? y : x;
       // The negated corner sums as a polynomial in the fraction, with the first window's sum.
-      b[0] = (ib[c] - s[0]) / scale, b[1] = (s[0] - s[1]) / scale, b[2] = (s[0] - s[2]) / scale;
-      b[3] = (s[1] + s[2] - s[0] - s[3]) / scale;
+      b[0] = (ib[c] - s[0]) * u, b[1] = (s[0] - s[1]) * u, b[2] = (s[0] - s[2]) * u;
+      b[3] = (s[1] + s[2] - s[0] - s[3]) * u;
     }
     for (int j = 0; j < 4; ++j) {
       const double bx = x[j], by = y[j];
@@ -391,11 +393,11 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       }
       const double invDet = 1 / det;
       // The first image's window (the patch's points without their margin) against its gradients.
-      double si[8], sj[8] = {};
+      double si[8], sj[8];
       correlate<W>(rawA + P + 1, P, gx, gy, nSum, si);
       const double ib[2] = {bilinearSum(si, ax, ay), bilinearSum(si + 4, ax, ay)}, gm[3] = {gxx, gxy, gyy};
       int64_t jx0 = INT64_MIN, jy0 = INT64_MIN;
-      Step step(sj, ib, gm, invDet, W::kScale);
+      Step step{};  // made at the first corner
       for (uint32_t it = 0; it < p.maxIterations; ++it) {
         const float qx = nx - hx, qy = ny - hy;
         const float fqx = std::floor(qx), fqy = std::floor(qy);
