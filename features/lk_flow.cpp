@@ -201,9 +201,9 @@ struct Step {
 };
 
 // How the window sums are worked for a pixel type (Raw: how windows are kept). 8-bit data:
-// gradients in 1/64 grey level per pixel, rounded (|g| <= 127.5, so |64 g| <= 8160), so that
+// gradients in 1/32 grey level per pixel, rounded (|g| <= 127.5, so |32 g| <= 4080), so that
 // every sum is an exact integer whatever order it is taken in: 32-bit sums of at most
-// kChunk products (window products below 255 * 8160, squares at most 8160^2), 64-bit across
+// kChunk products (window products below 255 * 4080, squares at most 4080^2), 64-bit across
 // them. Float data: float gradients, double sums. Sums run over a whole number of kBlock points
 // (those past the window have zero gradients, and 8-bit windows any finite value there), so
 // that the vector loops end without a scalar tail.
@@ -215,12 +215,16 @@ struct Work<uint8_t> {
   using Grad = int16_t;
   using Sum = int32_t;
   using Wide = int64_t;
-  static constexpr double kScale = 64;
-  static constexpr size_t kChunk = 1024, kSquareChunk = 32, kBlock = 16;
-  // g, or 0 where m is 0.
+  static constexpr double kScale = 32;
+  static constexpr size_t kChunk = 2048, kSquareChunk = 128, kBlock = 16;
+  // g, or 0 where m is 0 (m: 0 or all bits set).
   static Grad grad(float g, Grad m) {
-    // Round to nearest even through the float adder (|64 g| < 2^22).
-    return static_cast<Grad>(static_cast<int32_t>((g * 64.0f + 12582912.0f) - 12582912.0f) * m);
+    // Rounded to nearest even by the float adder: 1.5 * 2^23 + 32 g keeps the integer in the
+    // low mantissa bits, whose low 16 are its two's complement (|32 g| < 2^15).
+    const float v = g * 32.0f + 12582912.0f;
+    int32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return static_cast<Grad>(bits & m);
   }
 };
 template <>
@@ -231,7 +235,7 @@ struct Work<float> {
   using Wide = double;
   static constexpr double kScale = 1;
   static constexpr size_t kChunk = SIZE_MAX, kSquareChunk = SIZE_MAX, kBlock = 1;
-  static Grad grad(float g, Grad m) { return m != 0 ? g : 0.0f; }
+  static Grad grad(float g, Grad m) { return m != 0 ? g : 0.0f; }  // m: 0 or -1
 };
 
 // Sums of the gradients against the four neighbours of each point of raw (offsets 0, 1, stride
@@ -348,9 +352,9 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
   Raw* rawJ = reinterpret_cast<Raw*>(mem + oRawJ);
   float *rawF = reinterpret_cast<float*>(mem + oRawF), *warped = reinterpret_cast<float*>(mem + oWarp);
   float* across = reinterpret_cast<float*>(mem + oAcross);
-  // 1 at the window's points, 0 past a row's end: gradients are masked in the same flat loop.
+  // All bits set (-1) at the window's points, 0 past a row's end: gradients are masked in the same flat loop.
   Grad* inWindow = reinterpret_cast<Grad*>(mem + oIn);
-  for (int32_t y = 0; y < winH; ++y) std::fill(inWindow + size_t(y) * P, inWindow + size_t(y) * P + winW, Grad(1));
+  for (int32_t y = 0; y < winH; ++y) std::fill(inWindow + size_t(y) * P, inWindow + size_t(y) * P + winW, Grad(-1));
   // Patch samples: winH + 2 rows of winW + 2; window points: winH rows of winW.
   const size_t nPatch = (size_t(winH) + 1) * P + winW + 2, nWin = (size_t(winH) - 1) * P + winW;
   const size_t nSum = (nWin + W::kBlock - 1) / W::kBlock * W::kBlock;
