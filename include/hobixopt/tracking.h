@@ -87,10 +87,11 @@ HBX_API int32_t hbxTrackBMOpticalFlow16x16u8(const uint8_t* src1, const uint8_t*
  * tracks 8-bit pyramids as 8-bit data. Each feature is tracked from the coarsest level down
  * (start: prev, or next when useInitial is non-zero), at each level by at most maxIterations
  * Newton steps over a winW x winH window (odd sizes), bilinear samples with the border
- * repeated, Scharr gradients of the first image, until a step is shorter than eps pixels.
+ * repeated, Scharr gradients of the first image (of 8-bit data rounded to 1/32 grey level per
+ * pixel), until a step is shorter than eps pixels.
  * status[i] = 1 and next[i] are written for a tracked feature; status[i] = 0 (next[i] kept)
- * when lost: the gradient matrix's smaller eigenvalue per window pixel below minEigen at level
- * 0, the end point outside the image, a move longer than maxMotion (> 0), or a mean absolute
+ * when lost: the gradient matrix's smaller eigenvalue per window pixel, in (grey levels per
+ * pixel)^2, below minEigen at level 0, the end point outside the image, a move longer than maxMotion (> 0), or a mean absolute
  * residual above maxResidual grey levels (> 0). Sizes that cannot be tracked (a zero size, a
  * window below 1 or beyond the image, levels below 1, above 32 or beyond what the records
  * hold, records of another element size) mark every feature lost; so does working memory
