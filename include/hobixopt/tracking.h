@@ -95,9 +95,9 @@ HBX_API int32_t hbxTrackBMOpticalFlow16x16u8(const uint8_t* src1, const uint8_t*
  * maxMotion (> 0), or a mean absolute residual above maxResidual grey levels (> 0). Sizes
  * that cannot be tracked (a zero size, a window below 1 or beyond the image, levels below 1,
  * above 32 or beyond what the records hold, records of another element size) mark every
- * feature lost; so does working memory that cannot be had, with a plain line. `reserved` is ignored. The second revision uses
- * eps 0.01, minEigen 1e-4 and no motion or residual limit. Results equal at every level
- * (the gradient kernels agree exactly). */
+ * feature lost; so does working memory that cannot be had, with a plain line. `reserved` is
+ * ignored. The second revision uses eps 0.01, minEigen 1e-4 and no motion or residual limit.
+ * Results equal at every level (the gradient kernels agree exactly). */
 HBX_API void hbxTrackLKOpticalFlowu8(const uint8_t* src1, const uint8_t* src2, uint32_t width, uint32_t height,
                                      const hbxPyramidLevel* pyr1, const hbxPyramidLevel* pyr2, int32_t levels,
                                      int32_t useInitial, const float* prev, float* next, uint8_t* status,
