@@ -358,7 +358,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
   // Patch samples: winH + 2 rows of winW + 2; window points: winH rows of winW.
   const size_t nPatch = (size_t(winH) + 1) * P + winW + 2, nWin = (size_t(winH) - 1) * P + winW;
   const size_t nSum = (nWin + W::kBlock - 1) / W::kBlock * W::kBlock;
-  const double scale2 = W::kScale * W::kScale;
+  const double perScale2 = 1 / (W::kScale * W::kScale), perTwoArea = 1 / (2.0 * double(area));  // the first exact
   const float hx = (winW - 1) * 0.5f, hy = (winH - 1) * 0.5f;
   for (int32_t i = 0; i < count; ++i) {
     const float px = prev[2 * i], py = prev[2 * i + 1];
@@ -388,9 +388,9 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       for (size_t k = 0; k < nWin; ++k) gx[k] = W::grad(ix[k], inWindow[k]), gy[k] = W::grad(iy[k], inWindow[k]);
       double g[3];
       structure<W>(gx, gy, nSum, g);
-      const double gxx = g[0] / scale2, gxy = g[1] / scale2, gyy = g[2] / scale2;
+      const double gxx = g[0] * perScale2, gxy = g[1] * perScale2, gyy = g[2] * perScale2;
       const double det = gxx * gyy - gxy * gxy;
-      const double minEig = (gxx + gyy - std::sqrt((gxx - gyy) * (gxx - gyy) + 4 * gxy * gxy)) / (2 * area);
+      const double minEig = (gxx + gyy - std::sqrt((gxx - gyy) * (gxx - gyy) + 4 * gxy * gxy)) * perTwoArea;
       if (!(minEig >= p.minEigen) || !(det > 1e-12)) {
         if (l == 0) ok = false;
         continue;
