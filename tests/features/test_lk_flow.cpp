@@ -178,9 +178,10 @@ TEST_F(LKFlow, InitialGuessAndLimits) {
 }
 
 TEST_F(LKFlow, GradientKernelsAgreeBitForBitOnEveryTarget) {
-  // Every width up to 40 and long rows, ordinary values and, in the wild patches, zeros of both
-  // signs, subnormals, tiny and huge values (32-bit ARM's lanes flush subnormals). The source
-  // holds exactly what the rows reach; the outputs lie between guards.
+  // Every width up to 40 and long rows: ordinary values; zeros of both signs, subnormals, tiny
+  // and huge values among them; and patches of tiny values only, whose gradients are
+  // subnormal (32-bit ARM's lanes flush those). The source holds exactly what the rows reach;
+  // the outputs lie between guards.
   std::mt19937 rng(20);
   const float specials[] = {0.0f, -0.0f, 1e-40f, -3e-39f, 1.5e-38f, 2e-37f, 1e30f, -7e29f};
   std::vector<uint32_t> widths = {105, 333};
@@ -189,10 +190,13 @@ TEST_F(LKFlow, GradientKernelsAgreeBitForBitOnEveryTarget) {
   const float guard = -12345.678f;
   for (uint32_t w : widths)
     for (uint32_t h : {1u, 3u})
-      for (bool wild : {false, true}) {
+      for (const char* kind : {"ordinary", "wild", "tiny"}) {
         const uint32_t stride = w + 2 + w % 3;
         std::vector<float> src(size_t{h + 1} * stride + w + 2);
-        for (float& v : src) v = wild && rng() % 4 == 0 ? specials[rng() % 8] : float(rng() % 2001) * 0.137f - 137.0f;
+        for (float& v : src) {
+          const float ordinary = float(rng() % 2001) * 0.137f - 137.0f;
+          v = kind[0] == 'o' ? ordinary : kind[0] == 'w' ? (rng() % 4 ? ordinary : specials[rng() % 8]) : ordinary * 1e-40f;
+        }
         auto run = [&](std::vector<float>& ix, std::vector<float>& iy) {
           ix.assign(size_t{w} * h + 2 * kGuard, guard), iy.assign(ix.size(), guard);
           calcIxIy_32f_(src.data(), stride, w, h, ix.data() + kGuard, iy.data() + kGuard);
@@ -208,9 +212,9 @@ TEST_F(LKFlow, GradientKernelsAgreeBitForBitOnEveryTarget) {
           std::vector<float> gotX, gotY;
           run(gotX, gotY);
           EXPECT_EQ(std::memcmp(gotX.data(), wantX.data(), wantX.size() * sizeof(float)), 0)
-              << target << " width " << w << " height " << h << (wild ? " wild" : "");
+              << target << " width " << w << " height " << h << " " << kind;
           EXPECT_EQ(std::memcmp(gotY.data(), wantY.data(), wantY.size() * sizeof(float)), 0)
-              << target << " width " << w << " height " << h << (wild ? " wild" : "");
+              << target << " width " << w << " height " << h << " " << kind;
         });
       }
   uCHelper();
