@@ -116,34 +116,34 @@ struct Level {
 
 // The cols x rows points of lv from (x0, y0) on as O, the border repeated; rows outStride apart.
 template <class T, class O>
-HWY_INLINE void fetch(const Level& lv, int64_t x0, int64_t y0, int32_t cols, int32_t rows, O* HWY_RESTRICT out,
-           size_t outStride) {
+HWY_INLINE void fetch(const Level& lv, int64_t x0, int64_t y0, int64_t cols, int64_t rows, O* HWY_RESTRICT out,
+                      size_t outStride) {
   const bool inside = x0 >= 0 && y0 >= 0 && x0 + cols <= lv.w && y0 + rows <= lv.h;
   if constexpr (std::is_same_v<T, uint8_t> && std::is_same_v<O, uint8_t>) {
     // Bytes in 16-byte blocks where the rows have them: a block past a row's end spills into
     // the next row, which is written after it, or into the buffer's slack after the last.
-    const int32_t span = (cols + 15) / 16 * 16;
+    const int64_t span = (cols + 15) / 16 * 16;
     if (inside && x0 + span <= lv.w) {
       const uint8_t* r = lv.data + size_t(y0) * lv.stride + x0;
       if (span == 16) {
         // One block a row (windows up to 13 wide): a plain 16-byte move each.
-        for (int32_t y = 0; y < rows; ++y) std::memcpy(out + size_t(y) * outStride, r + size_t(y) * lv.stride, 16);
+        for (int64_t y = 0; y < rows; ++y) std::memcpy(out + size_t(y) * outStride, r + size_t(y) * lv.stride, 16);
       } else {
-        for (int32_t y = 0; y < rows; ++y)
-          for (int32_t x = 0; x < span; x += 16) std::memcpy(out + size_t(y) * outStride + x, r + size_t(y) * lv.stride + x, 16);
+        for (int64_t y = 0; y < rows; ++y)
+          for (int64_t x = 0; x < span; x += 16) std::memcpy(out + size_t(y) * outStride + x, r + size_t(y) * lv.stride + x, 16);
       }
       return;
     }
   }
-  for (int32_t y = 0; y < rows; ++y) {
+  for (int64_t y = 0; y < rows; ++y) {
     const int64_t sy = inside ? y0 + y : std::clamp<int64_t>(y0 + y, 0, lv.h - 1);
     // Rows of whole elements: level data is aligned to its element (records and typed images).
     const T* r = reinterpret_cast<const T*>(lv.data + size_t(sy) * lv.stride);
     O* o = out + size_t(y) * outStride;
     if (inside) {
-      for (int32_t x = 0; x < cols; ++x) o[x] = static_cast<O>(r[x0 + x]);
+      for (int64_t x = 0; x < cols; ++x) o[x] = static_cast<O>(r[x0 + x]);
     } else {
-      for (int32_t x = 0; x < cols; ++x) o[x] = static_cast<O>(r[std::clamp<int64_t>(x0 + x, 0, lv.w - 1)]);
+      for (int64_t x = 0; x < cols; ++x) o[x] = static_cast<O>(r[std::clamp<int64_t>(x0 + x, 0, lv.w - 1)]);
     }
   }
 }
@@ -336,7 +336,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
   if (uint64_t{P} * (uint64_t(winH) + 3) > (uint64_t{1} << 56)) return hbx::outOfMemory();
   Carve c;
   // winH + 3 rows and room for every loop rounded up to its block.
-  const uint64_t rows = uint64_t{P} * (winH + 3) + 32;
+  const uint64_t rows = uint64_t{P} * (uint64_t(winH) + 3) + 32;
   const uint64_t oRawA = c.take<Raw>(rows), oPatch = c.take<float>(rows), oIx = c.take<float>(rows),
                  oIy = c.take<float>(rows), oGx = c.take<Grad>(rows), oGy = c.take<Grad>(rows),
                  oRawJ = c.take<Raw>(rows), oRawF = c.take<float>(rows),
@@ -380,7 +380,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       const float fx = std::floor(ox), fy = std::floor(oy);
       const float ax = ox - fx, ay = oy - fy;
       const int64_t x0 = static_cast<int64_t>(fx), y0 = static_cast<int64_t>(fy);
-      fetch<T>(a[l], x0, y0, winW + 3, winH + 3, rawA, P);
+      fetch<T>(a[l], x0, y0, int64_t{winW} + 3, int64_t{winH} + 3, rawA, P);
       bilinear(rawA, P, ax, ay, nPatch, across, patch);
       // The patch's rows as one row of nWin points (row y, column x at y P + x), so the
       // kernel runs over long rows whatever the window.
@@ -407,7 +407,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
         const float fqx = std::floor(qx), fqy = std::floor(qy);
         if (static_cast<int64_t>(fqx) != jx0 || static_cast<int64_t>(fqy) != jy0) {
           jx0 = static_cast<int64_t>(fqx), jy0 = static_cast<int64_t>(fqy);
-          fetch<T>(b[l], jx0, jy0, winW + 1, winH + 1, rawJ, P);
+          fetch<T>(b[l], jx0, jy0, int64_t{winW} + 1, int64_t{winH} + 1, rawJ, P);
           correlate<W>(rawJ, P, gx, gy, nSum, sj);
           step = Step(sj, ib, gm, invDet, W::kScale);
         }
@@ -431,7 +431,7 @@ void trackAll(const Level* a, const Level* b, uint32_t w, uint32_t h, const floa
       // The level-0 patch is still in place (level 0 was tracked last).
       const float qx = nx - hx, qy = ny - hy;
       const float fqx = std::floor(qx), fqy = std::floor(qy);
-      fetch<T>(b[0], static_cast<int64_t>(fqx), static_cast<int64_t>(fqy), winW + 1, winH + 1, rawF, P);
+      fetch<T>(b[0], static_cast<int64_t>(fqx), static_cast<int64_t>(fqy), int64_t{winW} + 1, int64_t{winH} + 1, rawF, P);
       bilinear(rawF, P, qx - fqx, qy - fqy, nWin, across, warped);
       double r = 0;
       for (int32_t y = 0; y < winH; ++y)
