@@ -97,6 +97,29 @@ inline bool FlushesToZero(float x) {
 #endif
 }
 
+// True when every lane of every input is zero or finite with a magnitude in [2^-60, 2^60]:
+// a short chain of adds, subtracts and products by small constants over such lanes never
+// meets a subnormal, a NaN or an overflow, so 32-bit ARM's lanes round it like the scalar
+// code. Always true elsewhere.
+template <class D, class... V>
+HWY_INLINE bool TameLanes(D d, V... inputs) {
+#if HWY_ARCH_ARM_V7
+  const hn::RebindToSigned<D> di;
+  const auto lo = hn::Set(di, 0x21800000), hi = hn::Set(di, 0x5D800000);  // 2^-60, 2^60
+  auto ok = hn::Eq(hn::Zero(di), hn::Zero(di));
+  auto tame = [&](hn::Vec<D> v) HWY_ATTR {
+    const auto m = detail::MagnitudeBits(d, v);
+    return hn::Or(hn::Eq(m, hn::Zero(di)), hn::And(hn::Not(hn::Lt(m, lo)), hn::Not(hn::Lt(hi, m))));
+  };
+  ((ok = hn::And(ok, tame(inputs))), ...);
+  return hn::AllTrue(di, ok);
+#else
+  (void)d;
+  ((void)inputs, ...);
+  return true;
+#endif
+}
+
 // Stores r = op(inputs...) lane by lane at out (unaligned). Where a lane may have met a
 // subnormal or a NaN on the way (an input or the result is neither zero nor normal, or the
 // result is zero), the block is one(input lanes...) for each lane instead.

@@ -136,6 +136,12 @@ struct LKScene {
   }
 };
 
+// The second argument picks the features both trackers keep: 0 all of them (minimum eigenvalue
+// 1e-4 grey level^2 per pixel here), 1 the strongly textured ones OpenCV keeps by default (its
+// 1e-4 is in its derivative units, (32 g)^2 / 2^20, so 0.1024 here). Equal arguments are equal
+// work.
+constexpr float kLKMinEigen[2] = {1e-4f, 0.1024f};
+
 void BM_LucasKanade(benchmark::State& st) {
   hbxSetOperationMode(st.range(0) ? HBX_OP_EXT_VECTOR : HBX_OP_EXT_REFERENCE);
   LKScene s;
@@ -143,7 +149,7 @@ void BM_LucasKanade(benchmark::State& st) {
   std::vector<uint8_t> status(1000);
   for (auto _ : st) {
     hbxTrackLKOpticalFlowu8(s.a.data, s.b.data, kW, kH, s.pa.data(), s.pb.data(), 3, 0, s.prev.data(), next.data(),
-                            status.data(), 1000, 9, 9, 30, 0, 0.01f, 1e-4f, 0, 0);
+                            status.data(), 1000, 9, 9, 30, 0, 0.01f, kLKMinEigen[st.range(1)], 0, 0);
     benchmark::DoNotOptimize(next.data());
   }
 }
@@ -159,7 +165,8 @@ void BM_LucasKanadeOpenCV(benchmark::State& st) {
   std::vector<float> err;
   for (auto _ : st) {
     cv::calcOpticalFlowPyrLK(pyrA, pyrB, s.pts, next, status, err, cv::Size(9, 9), 2,
-                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01));
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0,
+                             kLKMinEigen[st.range(0)] / 1024);
     benchmark::DoNotOptimize(next.data());
   }
 }
@@ -188,7 +195,7 @@ BENCHMARK(BM_MeanShiftOpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConAdaTrack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CamShiftOpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockMatching)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LucasKanade)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LucasKanadeOpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LucasKanade)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LucasKanadeOpenCV)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Foreground)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -87,16 +87,17 @@ HBX_API int32_t hbxTrackBMOpticalFlow16x16u8(const uint8_t* src1, const uint8_t*
  * tracks 8-bit pyramids as 8-bit data. Each feature is tracked from the coarsest level down
  * (start: prev, or next when useInitial is non-zero), at each level by at most maxIterations
  * Newton steps over a winW x winH window (odd sizes), bilinear samples with the border
- * repeated, Scharr gradients of the first image, until a step is shorter than eps pixels.
+ * repeated, Scharr gradients of the first image (of 8-bit data rounded to 1/32 grey level per
+ * pixel), until a step is shorter than eps pixels.
  * status[i] = 1 and next[i] are written for a tracked feature; status[i] = 0 (next[i] kept)
- * when lost: the gradient matrix's smaller eigenvalue per window pixel below minEigen at level
- * 0, the end point outside the image, a move longer than maxMotion (> 0), or a mean absolute
- * residual above maxResidual grey levels (> 0). Sizes that cannot be tracked (a zero size, a
- * window below 1 or beyond the image, levels below 1, above 32 or beyond what the records
- * hold, records of another element size) mark every feature lost; so does working memory
- * that cannot be had, with a plain line. `reserved` is ignored. The second revision uses
- * eps 0.01, minEigen 1e-4 and no motion or residual limit. Results equal at every level
- * (the gradient kernels agree exactly). */
+ * when lost: the gradient matrix's smaller eigenvalue per window pixel, in (grey levels per
+ * pixel)^2, below minEigen at level 0, the end point outside the image, a move longer than
+ * maxMotion (> 0), or a mean absolute residual above maxResidual grey levels (> 0). Sizes
+ * that cannot be tracked (a zero size, a window below 1 or beyond the image, levels below 1,
+ * above 32 or beyond what the records hold, records of another element size) mark every
+ * feature lost; so does working memory that cannot be had, with a plain line. `reserved` is
+ * ignored. The second revision uses eps 0.01, minEigen 1e-4 and no motion or residual limit.
+ * Results equal at every level (the gradient kernels agree exactly). */
 HBX_API void hbxTrackLKOpticalFlowu8(const uint8_t* src1, const uint8_t* src2, uint32_t width, uint32_t height,
                                      const hbxPyramidLevel* pyr1, const hbxPyramidLevel* pyr2, int32_t levels,
                                      int32_t useInitial, const float* prev, float* next, uint8_t* status,

@@ -3,9 +3,14 @@
 // the rejections and a failed allocation.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
+#include "runtime/kernels.h"
 #include "tests/features/flow_testing.h"
 #include "tests/features/heap_probe.h"
 #include "tests/features/lk_testing.h"
+#include "tests/support/targets.h"
 
 namespace {
 using cornertest::gSeen;
@@ -37,6 +42,182 @@ TEST_F(LKFlow, TracksAShiftAtEveryLevelAndAgreesAcrossTypes) {
       for (size_t i = 0; i < prev.size(); ++i) EXPECT_NEAR(f.next[i], want.next[i], 0.02f) << "8-bit against float";
     });
   }
+}
+
+TEST_F(LKFlow, WindowShapesAndBordersAgreeAcrossTypesAndLevels) {
+  // Square 7 and 9 windows, other shapes and rows wider than 16 bytes; features up to the
+  // border, whose windows reach outside (the border repeated).
+  const lktest::Pair s(96, 80, 3, 2.6f, -1.4f);
+  const auto prev = lktest::grid(96, 80, 2, 7);
+  const size_t n = prev.size() / 2;
+  const struct {
+    int32_t w, h;
+  } windows[] = {{9, 9}, {7, 7}, {5, 11}, {13, 13}, {15, 7}};
+  for (const auto& win : windows) {
+    SCOPED_TRACE(testing::Message() << "window " << win.w << "x" << win.h);
+    auto run = [&](bool f32) {
+      lktest::Tracked t{std::vector<float>(prev.size(), -1.0f), std::vector<uint8_t>(n, 7)};
+      if (f32)
+        hbxTrackLKOpticalFlowf32(s.f1.data(), s.f2.data(), s.w, s.h, s.pf1.data(), s.pf2.data(), 3, 0, prev.data(),
+                                 t.next.data(), t.status.data(), int32_t(n), win.w, win.h, 30, 0, 0.01f, 1e-4f, 0, 0);
+      else
+        hbxTrackLKOpticalFlowu8(s.u1.data(), s.u2.data(), s.w, s.h, s.pu1.data(), s.pu2.data(), 3, 0, prev.data(),
+                                t.next.data(), t.status.data(), int32_t(n), win.w, win.h, 30, 0, 0.01f, 1e-4f, 0, 0);
+      return t;
+    };
+    hbxtest::setLevel(k8, 0);
+    hbxtest::setLevel(kF, 0);
+    const lktest::Tracked want = run(false), wantF = run(true);
+    EXPECT_EQ(wantF.status, want.status) << "8-bit and float";
+    size_t inside = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (want.status[i]) {
+        EXPECT_NEAR(want.next[2 * i], wantF.next[2 * i], 0.02f) << "feature " << i;
+        EXPECT_NEAR(want.next[2 * i + 1], wantF.next[2 * i + 1], 0.02f) << "feature " << i;
+      }
+      // Windows clear of the border at level 0 find the shift.
+      if (prev[2 * i] < 12 || prev[2 * i] > 84 || prev[2 * i + 1] < 12 || prev[2 * i + 1] > 68) continue;
+      ++inside;
+      ASSERT_EQ(want.status[i], 1) << "feature " << i;
+      EXPECT_NEAR(want.next[2 * i] - prev[2 * i], 2.6f, 0.35f);
+      EXPECT_NEAR(want.next[2 * i + 1] - prev[2 * i + 1], -1.4f, 0.35f);
+    }
+    EXPECT_GT(inside, 20u);
+    hbxtest::setLevel(k8, 1);
+    hbxtest::setLevel(kF, 1);
+    hbxtest::withEachKernelSet([&](bool vec) {
+      const lktest::Tracked u = run(false), f = run(true);
+      EXPECT_EQ(u.status, want.status) << "vector kernels " << vec;
+      EXPECT_EQ(u.next, want.next);
+      EXPECT_EQ(f.status, wantF.status);
+      EXPECT_EQ(f.next, wantF.next);
+    });
+  }
+}
+
+TEST_F(LKFlow, InitialGuessAndLimits) {
+  const lktest::Pair s(96, 80, 3, 2.6f, -1.4f);
+  const auto prev = lktest::grid(96, 80, 14, 9);
+  const int32_t n = int32_t(prev.size() / 2);
+  struct Case {
+    const char* what;
+    int32_t levels, useInitial;
+    float guess, maxMotion;
+    bool kept;
+  } cases[] = {
+      {"the true shift as the guess, one level", 1, 1, 0, 0, true},
+      {"a guess far off", 3, 1, 1e8f, 0, false},
+      {"moves longer than the limit", 3, 0, 0, 1.0f, false},
+      {"moves within the limit", 3, 0, 0, 5.0f, true},
+  };
+  for (int level : {0, 1})
+    for (const Case& c : cases) {
+      hbxtest::setLevel(k8, level);
+      std::vector<float> next(prev.size());
+      for (size_t i = 0; i < prev.size(); i += 2)
+        next[i] = c.guess ? c.guess : prev[i] + 2.6f, next[i + 1] = c.guess ? c.guess : prev[i + 1] - 1.4f;
+      const std::vector<float> before = next;
+      std::vector<uint8_t> st(n, 7);
+      hbxTrackLKOpticalFlowu8(s.u1.data(), s.u2.data(), 96, 80, s.pu1.data(), s.pu2.data(), c.levels, c.useInitial,
+                              prev.data(), next.data(), st.data(), n, 9, 9, 30, 0, 0.01f, 1e-4f, c.maxMotion, 0);
+      EXPECT_EQ(std::count(st.begin(), st.end(), 1), c.kept ? n : 0) << c.what << " at level " << level;
+      for (int32_t i = 0; i < n; ++i) {
+        if (!st[i]) {
+          EXPECT_EQ(next[2 * i], before[2 * i]) << "a lost feature keeps its guess: " << c.what;
+          continue;
+        }
+        EXPECT_NEAR(next[2 * i] - prev[2 * i], 2.6f, 0.35f) << c.what;
+        EXPECT_NEAR(next[2 * i + 1] - prev[2 * i + 1], -1.4f, 0.35f) << c.what;
+      }
+    }
+  // The residual limit against a model of the mean absolute residual, on a second image with
+  // noise of +-30 grey levels in it.
+  std::vector<uint8_t> noisy(s.u2);
+  std::mt19937 rng(5);
+  for (uint8_t& v : noisy) v = uint8_t(std::clamp(int(v) + int(rng() % 61) - 30, 0, 255));
+  std::vector<hbxPyramidLevel> pn(3);
+  hbxPyramidAllocate(pn.data(), 96, 80, 1, 3, 0);
+  hbxPyramidCreateu8(noisy.data(), 96, 80, 3, pn.data());
+  auto sample = [](const std::vector<uint8_t>& im, double x, double y) {
+    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+    const double ax = x - ix, ay = y - iy;
+    auto at = [&](int u, int v) { return double(im[size_t(v) * 96 + u]); };
+    return (at(ix, iy) * (1 - ax) + at(ix + 1, iy) * ax) * (1 - ay) + (at(ix, iy + 1) * (1 - ax) + at(ix + 1, iy + 1) * ax) * ay;
+  };
+  std::vector<float> unlimited(prev.size()), limited(prev.size());
+  std::vector<uint8_t> stUnlimited(n), stLimited(n);
+  hbxTrackLKOpticalFlowu8(s.u1.data(), noisy.data(), 96, 80, s.pu1.data(), pn.data(), 3, 0, prev.data(), unlimited.data(),
+                          stUnlimited.data(), n, 9, 9, 30, 0, 0.01f, 1e-4f, 0, 0);
+  std::vector<double> residual(n);
+  for (int32_t i = 0; i < n; ++i) {
+    ASSERT_EQ(stUnlimited[i], 1);
+    for (int dy = -4; dy <= 4; ++dy)
+      for (int dx = -4; dx <= 4; ++dx)
+        residual[i] += std::fabs(sample(s.u1, prev[2 * i] + dx, prev[2 * i + 1] + dy) -
+                                 sample(noisy, unlimited[2 * i] + dx, unlimited[2 * i + 1] + dy)) / 81;
+  }
+  // A whole limit near the middle of the residuals, so that both sides are seen.
+  std::vector<double> sorted = residual;
+  std::sort(sorted.begin(), sorted.end());
+  const uint32_t limit = uint32_t(std::lround(sorted[sorted.size() / 2]));
+  hbxTrackLKOpticalFlowu8(s.u1.data(), noisy.data(), 96, 80, s.pu1.data(), pn.data(), 3, 0, prev.data(),
+                          limited.data(), stLimited.data(), n, 9, 9, 30, limit, 0.01f, 1e-4f, 0, 0);
+  int over = 0, under = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (std::fabs(residual[i] - limit) < 0.05) continue;
+    const bool above = residual[i] > limit;
+    (above ? over : under) += 1;
+    EXPECT_EQ(stLimited[i], above ? 0 : 1) << "feature " << i << " residual " << residual[i] << " limit " << limit;
+    if (!above) {
+      EXPECT_EQ(limited[2 * i], unlimited[2 * i]);
+    }
+  }
+  EXPECT_GT(over, 0);
+  EXPECT_GT(under, 0);
+  hbxPyramidDelete(pn.data(), 3, 0);
+}
+
+TEST_F(LKFlow, GradientKernelsAgreeBitForBitOnEveryTarget) {
+  // Every width up to 40 and long rows: ordinary values; zeros of both signs, subnormals, tiny
+  // and huge values among them; and patches of tiny values only, whose gradients are
+  // subnormal (32-bit ARM's lanes flush those). The source holds exactly what the rows reach;
+  // the outputs lie between guards.
+  std::mt19937 rng(20);
+  const float specials[] = {0.0f, -0.0f, 1e-40f, -3e-39f, 1.5e-38f, 2e-37f, 1e30f, -7e29f};
+  std::vector<uint32_t> widths = {105, 333};
+  for (uint32_t w = 1; w <= 40; ++w) widths.push_back(w);
+  constexpr size_t kGuard = 16;
+  const float guard = -12345.678f;
+  for (uint32_t w : widths)
+    for (uint32_t h : {1u, 3u})
+      for (const char* kind : {"ordinary", "wild", "tiny"}) {
+        const uint32_t stride = w + 2 + w % 3;
+        std::vector<float> src(size_t{h + 1} * stride + w + 2);
+        for (float& v : src) {
+          const float ordinary = float(rng() % 2001) * 0.137f - 137.0f;
+          v = kind[0] == 'o' ? ordinary : kind[0] == 'w' ? (rng() % 4 ? ordinary : specials[rng() % 8]) : ordinary * 1e-40f;
+        }
+        auto run = [&](std::vector<float>& ix, std::vector<float>& iy) {
+          ix.assign(size_t{w} * h + 2 * kGuard, guard), iy.assign(ix.size(), guard);
+          calcIxIy_32f_(src.data(), stride, w, h, ix.data() + kGuard, iy.data() + kGuard);
+        };
+        std::vector<float> wantX, wantY;
+        uCHelper();
+        run(wantX, wantY);
+        for (size_t k = 0; k < kGuard; ++k)
+          ASSERT_TRUE(wantX[k] == guard && wantX[wantX.size() - 1 - k] == guard && wantY[k] == guard &&
+                      wantY[wantY.size() - 1 - k] == guard);
+        hbxtest::atEachVectorTarget([&](const char* target) {
+          uVHelper();
+          std::vector<float> gotX, gotY;
+          run(gotX, gotY);
+          EXPECT_EQ(std::memcmp(gotX.data(), wantX.data(), wantX.size() * sizeof(float)), 0)
+              << target << " width " << w << " height " << h << " " << kind;
+          EXPECT_EQ(std::memcmp(gotY.data(), wantY.data(), wantY.size() * sizeof(float)), 0)
+              << target << " width " << w << " height " << h << " " << kind;
+        });
+      }
+  uCHelper();
 }
 
 TEST_F(LKFlow, TheSecondRevisionTracksAStridedImage) {
