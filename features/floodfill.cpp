@@ -1,15 +1,16 @@
 // Scan-line flood fill into a mask: the simple form (fixed range around the seed's value, the
 // caller's work buffer, a component record) and the merged form (each pixel compared with the
-// filled neighbour it is reached from, heap stack). The run scans are the hot loops; their
-// vector versions test a whole vector of pixels per step.
+// filled neighbour it is reached from, heap stack). Level 1 runs the same algorithm with every
+// scan a run of whole vectors inside the row.
 #include <algorithm>
 #include <cstring>
 
 #include "features/region_memory.h"
 #include "runtime/entry.h"
 
-#ifndef HBX_FEATURES_FLOODFILL_JOINS_
-#define HBX_FEATURES_FLOODFILL_JOINS_
+#ifndef HBX_FEATURES_FLOODFILL_SHARED_
+#define HBX_FEATURES_FLOODFILL_SHARED_
+// The reference fill and what the vector one shares with it (outside the per-target code).
 namespace {
 // One pixel of the scans below.
 inline bool Joins1(uint8_t s, uint8_t m, const uint8_t* ref, uint8_t lo, uint8_t up) {
@@ -17,112 +18,7 @@ inline bool Joins1(uint8_t s, uint8_t m, const uint8_t* ref, uint8_t lo, uint8_t
   if (!ref) return s >= lo && s <= up;
   return s + lo >= *ref && s <= *ref + up;
 }
-}  // namespace
-#endif
 
-#undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "features/floodfill.cpp"
-#include <hwy/foreach_target.h>
-#include <hwy/highway.h>
-
-HWY_BEFORE_NAMESPACE();
-namespace hbx {
-namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
-
-// The scans take pixels s, their mask bytes m and, in the merged form, the reference pixels
-// ref they are compared with: a pixel joins when its mask byte is 0 and it lies in
-// [ref - lo, ref + up] (saturated), or in [lo, up] when ref is null.
-template <class D>
-HWY_INLINE auto Joins(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, hn::Vec<D> lo, hn::Vec<D> up) {
-  const auto v = hn::LoadU(d, s);
-  auto a = lo, b = up;
-  if (ref) {
-    const auto r = hn::LoadU(d, ref);
-    a = hn::SaturatedSub(r, lo);
-    b = hn::SaturatedAdd(r, up);
-  }
-  return hn::And(hn::Eq(hn::Min(hn::Max(v, a), b), v), hn::Eq(hn::LoadU(d, m), hn::Zero(d)));
-}
-
-// From k on, whole vectors of d: the index of the first pixel whose joining is kJoins, or the
-// first index that no whole vector covers (with `found` false).
-template <bool kJoins, class D>
-HWY_INLINE size_t FirstWhereIn(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t k, size_t n,
-                               uint8_t lo, uint8_t up, bool& found) {
-  const size_t L = hn::Lanes(d);
-  const auto vlo = hn::Set(d, lo), vup = hn::Set(d, up);
-  for (; k + L <= n; k += L) {
-    const auto j = Joins(d, s + k, m + k, ref ? ref + k : nullptr, vlo, vup);
-    const auto hit = kJoins ? j : hn::Not(j);
-    if (!hn::AllFalse(d, hit)) {
-      found = true;
-      return k + static_cast<size_t>(hn::FindFirstTrue(d, hit));
-    }
-  }
-  return k;
-}
-
-// The index of the first of n pixels whose joining is kJoins, or n. Full vectors, then
-// 16-byte ones for the tail (runs are often shorter than a wide vector), then single pixels.
-template <bool kJoins>
-size_t FirstWhere(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
-  bool found = false;
-  size_t k = FirstWhereIn<kJoins>(hn::ScalableTag<uint8_t>(), s, m, ref, 0, n, lo, up, found);
-  if (!found) k = FirstWhereIn<kJoins>(hn::CappedTag<uint8_t, 16>(), s, m, ref, k, n, lo, up, found);
-  if (found) return k;
-  while (k < n && Joins1(s[k], m[k], ref ? ref + k : nullptr, lo, up) != kJoins) ++k;
-  return k;
-}
-
-// The number of leading pixels of n that join.
-size_t RunRight(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
-  return FirstWhere<false>(s, m, ref, n, lo, up);
-}
-
-// The index of the first of n pixels that joins, or n.
-size_t FirstJoining(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
-  return FirstWhere<true>(s, m, ref, n, lo, up);
-}
-
-// From k on, whole vectors of d ending at s[-k]: pixels that all join; returns the first k
-// whose vector does not, or that no whole vector covers.
-template <class D>
-HWY_INLINE size_t JoiningLeftIn(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t k, size_t n,
-                                uint8_t lo, uint8_t up) {
-  const size_t L = hn::Lanes(d);
-  const auto vlo = hn::Set(d, lo), vup = hn::Set(d, up);
-  for (; k + L <= n; k += L) {
-    const size_t back = k + L - 1;
-    if (!hn::AllTrue(d, Joins(d, s - back, m - back, ref ? ref - back : nullptr, vlo, vup))) break;
-  }
-  return k;
-}
-
-// The number of pixels s[0], s[-1], ... s[1 - n] that join before the first that does not.
-size_t RunLeft(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
-  size_t k = JoiningLeftIn(hn::ScalableTag<uint8_t>(), s, m, ref, 0, n, lo, up);
-  k = JoiningLeftIn(hn::CappedTag<uint8_t, 16>(), s, m, ref, k, n, lo, up);
-  while (k < n && Joins1(s[-static_cast<ptrdiff_t>(k)], m[-static_cast<ptrdiff_t>(k)],
-                         ref ? ref - k : nullptr, lo, up))
-    ++k;
-  return k;
-}
-
-}  // namespace HWY_NAMESPACE
-}  // namespace hbx
-HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-#include "runtime/dispatch.h"
-
-namespace hbx {
-HWY_EXPORT(RunRight);
-HWY_EXPORT(RunLeft);
-HWY_EXPORT(FirstJoining);
-}  // namespace hbx
-
-namespace {
 
 using Scan = size_t (*)(const uint8_t*, const uint8_t*, const uint8_t*, size_t, uint8_t, uint8_t);
 struct Scans {
@@ -146,10 +42,6 @@ size_t scalarFirst(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_
 }
 
 constexpr Scans kScalarScans{scalarRight, scalarLeft, scalarFirst};
-Scans vectorScans() {
-  return {HWY_DYNAMIC_DISPATCH(hbx::RunRight), HWY_DYNAMIC_DISPATCH(hbx::RunLeft),
-          HWY_DYNAMIC_DISPATCH(hbx::FirstJoining)};
-}
 
 // A filled run of one row waiting for its neighbours to be scanned, stored as three uint32
 // (the work buffer need not be aligned).
@@ -206,6 +98,11 @@ struct Image {
 struct Filled {
   uint64_t area = 0;
   uint32_t x0 = UINT32_MAX, y0 = UINT32_MAX, x1 = 0, y1 = 0;
+  void add(uint32_t y, uint32_t xl, uint32_t xr) {
+    area += size_t{xr} - xl + 1;
+    x0 = std::min(x0, xl), x1 = std::max(x1, xr);
+    y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
 };
 
 // Fills from (sx, sy), which must be inside the image. floating: pixels are compared with the
@@ -215,9 +112,7 @@ bool floodFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, boo
                RunStack& stack, Filled& out, const Scans& scan) {
   auto mark = [&](uint32_t y, uint32_t xl, uint32_t xr) {
     std::memset(im.maskRow(y) + xl, fillValue, size_t{xr} - xl + 1);
-    out.area += size_t{xr} - xl + 1;
-    out.x0 = std::min(out.x0, xl), out.x1 = std::max(out.x1, xr);
-    out.y0 = std::min(out.y0, y), out.y1 = std::max(out.y1, y);
+    out.add(y, xl, xr);
     return stack.push(y, xl, xr);
   };
   // The run through (x, y), a pixel that joins: extended left and right along the row.
@@ -251,6 +146,152 @@ bool floodFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, boo
   return true;
 }
 
+}  // namespace
+#endif
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "features/floodfill.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace hbx {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The level-1 fill: the reference's scan-line algorithm with every scan a run of whole vectors
+// of d (Lanes(d) < w, at most 64) that stay inside the row. A window that would cross the row's
+// end is moved back to end there, and the lanes it repeats are masked off, so no scan has a
+// scalar tail. Pixels are s, mask bytes m; the floating range compares a pixel with ref[q + shift]
+// (the row it is reached from, or the horizontal neighbour), the fixed range with [lo, up].
+template <bool kFloating, class D>
+HWY_INLINE hn::Mask<D> JoinsAt(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift,
+                               size_t start, hn::Vec<D> lo, hn::Vec<D> up) {
+  const auto v = hn::LoadU(d, s + start);
+  auto a = lo, b = up;
+  if (kFloating) {
+    const auto r = hn::LoadU(d, ref + static_cast<size_t>(static_cast<ptrdiff_t>(start) + shift));
+    a = hn::SaturatedSub(r, lo);
+    b = hn::SaturatedAdd(r, up);
+  }
+  return hn::And(hn::Eq(hn::Min(hn::Max(v, a), b), v), hn::Eq(hn::LoadU(d, m + start), hn::Zero(d)));
+}
+
+// The first pixel q in [p, last] (p <= last < w) whose joining is kWant, or a position past last.
+template <bool kWant, bool kFloating, class D>
+HWY_INLINE size_t ScanForward(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift, size_t p,
+                              size_t last, size_t w, hn::Vec<D> lo, hn::Vec<D> up) {
+  const size_t L = hn::Lanes(d);
+  for (;;) {
+    const size_t start = std::min(p, w - L);
+    auto hit = JoinsAt<kFloating>(d, s, m, ref, shift, start, lo, up);
+    if (!kWant) hit = hn::Not(hit);
+    if (start < p) hit = hn::AndNot(hn::FirstN(d, p - start), hit);
+    if (!hn::AllFalse(d, hit)) return start + static_cast<size_t>(hn::FindFirstTrue(d, hit));
+    p = start + L;
+    if (p > last) return p;
+  }
+}
+
+// The lanes of a mask of at most 64 lanes as bits, lane i in bit i.
+template <class D>
+HWY_INLINE uint64_t MaskBits(D d, hn::Mask<D> mask) {
+  uint8_t bytes[8] = {};
+  hn::StoreMaskBits(d, mask, bytes);
+  uint64_t bits = 0;
+  for (size_t i = 0; i < (hn::Lanes(d) + 7) / 8; ++i) bits |= uint64_t{bytes[i]} << (8 * i);
+  return bits;
+}
+
+// Scanning left from p (p + 1 < w): the lowest b such that pixels b..p all join.
+template <bool kFloating, class D>
+HWY_INLINE size_t ScanBack(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift, size_t p,
+                           hn::Vec<D> lo, hn::Vec<D> up) {
+  const size_t L = hn::Lanes(d);
+  for (;;) {
+    const size_t start = p + 1 >= L ? p + 1 - L : 0;
+    uint64_t stops = MaskBits(d, hn::Not(JoinsAt<kFloating>(d, s, m, ref, shift, start, lo, up)));
+    const size_t used = p - start + 1;  // lanes at or below p
+    if (used < 64) stops &= (uint64_t{1} << used) - 1;
+    if (stops) return start + static_cast<size_t>(64 - hwy::Num0BitsAboveMS1Bit_Nonzero64(stops));
+    if (!start) return 0;
+    p = start - 1;
+  }
+}
+
+template <bool kFloating, class D>
+bool FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
+              RunStack& stack, Filled& out) {
+  const auto vlo = hn::Set(d, lo), vup = hn::Set(d, up);
+  const size_t w = im.w;
+  // The run through (x, y), a pixel that joins; left of x only when that pixel may join.
+  auto runAt = [&](size_t x, uint32_t y, bool scanLeft, size_t& end) {
+    const uint8_t* s = im.row(y);
+    uint8_t* m = im.maskRow(y);
+    const size_t begin = scanLeft && x ? ScanBack<kFloating>(d, s, m, s, 1, x - 1, vlo, vup) : x;
+    end = x + 1 < w ? ScanForward<false, kFloating>(d, s, m, s, -1, x + 1, w - 1, w, vlo, vup) - 1 : x;
+    std::memset(m + begin, fillValue, end - begin + 1);
+    const auto xl = static_cast<uint32_t>(begin), xr = static_cast<uint32_t>(end);
+    out.add(y, xl, xr);
+    return stack.push(y, xl, xr);
+  };
+  size_t end;
+  if (!runAt(sx, sy, true, end)) return false;
+  uint32_t y, xl, xr;
+  while (stack.pop(y, xl, xr)) {
+    for (int dir = -1; dir <= 1; dir += 2) {
+      if ((dir < 0 && y == 0) || (dir > 0 && y + 1 >= im.h)) continue;
+      const uint32_t y2 = y + dir;
+      const uint8_t* s = im.row(y2);
+      const uint8_t* m = im.maskRow(y2);
+      const uint8_t* ref = im.row(y);
+      for (size_t x = xl;;) {
+        x = ScanForward<true, kFloating>(d, s, m, ref, 0, x, xr, w, vlo, vup);
+        if (x > xr) break;
+        // With the fixed range the pixels passed over do not join, so the run starts at x
+        // unless x is the first pixel looked at; its end + 1 does not join either.
+        if (!runAt(x, y2, kFloating || x == xl, end)) return false;
+        x = end + (kFloating ? 1 : 2);
+        if (x > xr) break;
+      }
+    }
+  }
+  return true;
+}
+
+// Fills like the reference's floodFill; images too narrow for a 16-byte window take it.
+bool FloodFillRows(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, bool floating, uint8_t lo,
+                   uint8_t up, RunStack& stack, Filled& out) {
+  const hn::CappedTag<uint8_t, 64> full;
+  const hn::CappedTag<uint8_t, 16> narrow;
+  if (im.w > hn::Lanes(full))
+    return floating ? FillRows<true>(full, im, sx, sy, fillValue, lo, up, stack, out)
+                    : FillRows<false>(full, im, sx, sy, fillValue, lo, up, stack, out);
+  if (im.w > hn::Lanes(narrow))
+    return floating ? FillRows<true>(narrow, im, sx, sy, fillValue, lo, up, stack, out)
+                    : FillRows<false>(narrow, im, sx, sy, fillValue, lo, up, stack, out);
+  return floodFill(im, sx, sy, fillValue, floating, lo, up, stack, out, kScalarScans);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace hbx
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "runtime/dispatch.h"
+
+namespace hbx {
+HWY_EXPORT(FloodFillRows);
+}  // namespace hbx
+
+namespace {
+
+using Filler = bool (*)(const Image&, uint32_t, uint32_t, uint8_t, bool, uint8_t, uint8_t, RunStack&, Filled&);
+bool referenceFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, bool floating, uint8_t lo,
+                   uint8_t up, RunStack& stack, Filled& out) {
+  return floodFill(im, sx, sy, fillValue, floating, lo, up, stack, out, kScalarScans);
+}
+
 void writeComponent(hbxConnectedComponent* comp, const Filled& f, uint8_t value) {
   if (!comp) return;
   *comp = {};
@@ -268,7 +309,7 @@ bool fillable(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue) {
 
 void floodfillSimple(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* mask,
                      uint32_t maskStride, uint32_t seedX, uint32_t seedY, uint8_t fillValue,
-                     hbxConnectedComponent* comp, uint8_t tolerance, uint8_t* work, const Scans& scan) {
+                     hbxConnectedComponent* comp, uint8_t tolerance, uint8_t* work, Filler fill) {
   const Image im{src, w, h, srcStride ? srcStride : w, mask, maskStride ? maskStride : w};
   Filled f;
   uint8_t seedValue = 0;
@@ -278,14 +319,14 @@ void floodfillSimple(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStr
     const uint8_t up = static_cast<uint8_t>(std::min(255, seedValue + tolerance));
     // Runs of one row are at least one pixel apart, so (w + 1) / 2 per row at most.
     RunStack stack(work, size_t{h} * ((size_t{w} + 1) / 2));
-    HBX_FATAL_CHECK(floodFill(im, seedX, seedY, fillValue, false, lo, up, stack, f, scan));
+    HBX_FATAL_CHECK(fill(im, seedX, seedY, fillValue, false, lo, up, stack, f));
   }
   writeComponent(comp, f, seedValue);
 }
 
 hbxStatus floodfillMerged(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* mask,
                           uint32_t maskStride, uint32_t seedX, uint32_t seedY, uint32_t loDiff, uint32_t upDiff,
-                          uint32_t fillValue, const Scans& scan) {
+                          uint32_t fillValue, Filler fill) {
   const Image im{src, w, h, srcStride ? srcStride : w, mask, maskStride ? maskStride : w};
   const uint8_t value = static_cast<uint8_t>(fillValue);
   if (!fillable(im, seedX, seedY, value)) return HBX_OK;
@@ -293,7 +334,7 @@ hbxStatus floodfillMerged(const uint8_t* src, uint32_t w, uint32_t h, uint32_t s
   Filled f;
   const uint8_t lo = static_cast<uint8_t>(std::min<uint32_t>(loDiff, 255));
   const uint8_t up = static_cast<uint8_t>(std::min<uint32_t>(upDiff, 255));
-  if (floodFill(im, seedX, seedY, value, true, lo, up, stack, f, scan)) return HBX_OK;
+  if (fill(im, seedX, seedY, value, true, lo, up, stack, f)) return HBX_OK;
   hbx::outOfMemory();
   return HBX_BAD_ARGUMENT;
 }
@@ -306,7 +347,7 @@ extern "C" void hbxFloodfillCommonu8(const uint8_t* src, uint32_t w, uint32_t h,
                                      uint32_t maskStride, uint32_t seedX, uint32_t seedY, uint8_t fillValue,
                                      hbxConnectedComponent* comp, uint8_t tolerance, uint8_t* work) {
   floodfillSimple(src, w, h, srcStride, mask, maskStride, seedX, seedY, fillValue, comp, tolerance, work,
-                  kScalarScans);
+                  referenceFill);
 }
 
 extern "C" void hbxFloodfillSimpleu8C(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* mask,
@@ -319,21 +360,21 @@ extern "C" void hbxFloodfillSimpleu8V(const uint8_t* src, uint32_t w, uint32_t h
                                       uint32_t maskStride, uint32_t seedX, uint32_t seedY, uint8_t fillValue,
                                       hbxConnectedComponent* comp, uint8_t tolerance, uint8_t* work) {
   floodfillSimple(src, w, h, srcStride, mask, maskStride, seedX, seedY, fillValue, comp, tolerance, work,
-                  vectorScans());
+                  HWY_DYNAMIC_DISPATCH(hbx::FloodFillRows));
 }
 
 extern "C" hbxStatus hbxFloodfillMergedu8C(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                            uint8_t* mask, uint32_t maskStride, uint32_t seedX, uint32_t seedY,
                                            uint32_t loDiff, uint32_t upDiff, uint32_t fillValue) {
   return floodfillMerged(src, w, h, srcStride, mask, maskStride, seedX, seedY, loDiff, upDiff, fillValue,
-                         kScalarScans);
+                         referenceFill);
 }
 
 extern "C" hbxStatus hbxFloodfillMergedu8V(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                            uint8_t* mask, uint32_t maskStride, uint32_t seedX, uint32_t seedY,
                                            uint32_t loDiff, uint32_t upDiff, uint32_t fillValue) {
   return floodfillMerged(src, w, h, srcStride, mask, maskStride, seedX, seedY, loDiff, upDiff, fillValue,
-                         vectorScans());
+                         HWY_DYNAMIC_DISPATCH(hbx::FloodFillRows));
 }
 
 // ---- Entry points ---------------------------------------------------------------------
