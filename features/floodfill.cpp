@@ -1,7 +1,7 @@
 // Scan-line flood fill into a mask: the simple form (fixed range around the seed's value, the
 // caller's work buffer, a component record) and the merged form (each pixel compared with the
-// filled neighbour it is reached from, heap stack). Level 1 runs the same algorithm with every
-// scan a run of whole vectors inside the row.
+// filled neighbour it is reached from, heap stack). Level 1 fills the same pixels: on bits, 64
+// pixels to a word, or for narrow images by the same scans over whole vectors.
 #include <algorithm>
 #include <cstring>
 
@@ -70,6 +70,12 @@ class RunStack {
     y = r[0], xl = r[1], xr = r[2];
     return true;
   }
+  // The caller's buffer and its bytes (null when the stack lives on the heap), for a fill that
+  // lays out its own work there instead.
+  uint8_t* callerBuffer(size_t& bytes) const {
+    bytes = owned_ || !data_ ? 0 : capacity_ * kRecord;
+    return bytes ? data_ : nullptr;
+  }
 
  private:
   bool grow() {
@@ -84,6 +90,29 @@ class RunStack {
   uint8_t* data_ = nullptr;
   size_t capacity_ = 0, size_ = 0;
   bool owned_ = false;
+};
+
+// The work of the level-1 fill on bits, in one block: per row the pixels filled (nw words) and
+// the words whose neighbour rows changed since the row was last looked at (nd words); a few
+// rows' worth of scratch words; the stack of rows to look at and a state byte per row.
+struct BitRows {
+  size_t nw, nd;
+  uint64_t *filled, *pending, *seeds, *pass, *passLeft;
+  uint32_t* stack;
+  uint8_t* state;
+  static uint64_t bytes(uint32_t w, uint32_t h) {
+    const uint64_t nw = (uint64_t{w} + 63) / 64, nd = (nw + 63) / 64;
+    return 8 * (uint64_t{h} * (nw + nd) + 3 * nw) + 5 * uint64_t{h} + 7;
+  }
+  // Lays the block out in p (bytes(w, h) bytes, any alignment); only the states need zeros.
+  BitRows(void* p, uint32_t w, uint32_t h) : nw((size_t{w} + 63) / 64), nd((nw + 63) / 64) {
+    auto* words = reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(p) + 7) & ~uintptr_t{7});
+    filled = words, pending = filled + size_t{h} * nw, seeds = pending + size_t{h} * nd;
+    pass = seeds + nw, passLeft = pass + nw;
+    stack = reinterpret_cast<uint32_t*>(passLeft + nw);
+    state = reinterpret_cast<uint8_t*>(stack + h);
+    std::memset(state, 0, h);
+  }
 };
 
 struct Image {
@@ -259,11 +288,215 @@ bool FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue,
   return true;
 }
 
-// Fills like the reference's floodFill; images too narrow for a 16-byte window take it.
-bool FloodFillRows(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, bool floating, uint8_t lo,
+// Pixels x + 1 .. x + 63 reach down to x through p (bit i: pixel i joins from pixel i + 1),
+// doubling the reach at each step.
+HWY_INLINE uint64_t SpreadDown(uint64_t x, uint64_t p) {
+  for (int step = 1; step < 64; step *= 2) {
+    x |= (x >> step) & p;
+    p &= p >> step;
+  }
+  return x;
+}
+
+// The fill on bits, for images wider than 64 pixels: a row at a time, 64 pixels to a word. The
+// pixels of a row that newly join from its filled neighbours (seeds) spread right by a carry
+// through the joining pixels and left by SpreadDown, word to word; the words that changed wake
+// the two neighbour rows there. Each change wakes a bounded amount of work, so the cost follows
+// the filled area, not the image. Joining as in the scans: a pixel reached from q joins when
+// its mask byte is 0 and it lies in [lo, up], or for the floating range in [q - lo, q + up].
+template <bool kFloating, class D>
+class BitFill {
+ public:
+  BitFill(D d, const Image& im, uint8_t fillValue, uint8_t lo, uint8_t up, BitRows& rows, Filled& out)
+      : d_(d), im_(im), rows_(rows), out_(out), w_(im.w), fill_(fillValue), lo_(hn::Set(d, lo)),
+        up_(hn::Set(d, up)) {}
+
+  void run(uint32_t sx, uint32_t sy) {
+    ready(sy);
+    const size_t k = sx / 64;
+    if (!kFloating) rows_.pass[k] = joining(sy, nullptr, 0, k);
+    rows_.seeds[k] = uint64_t{1} << (sx % 64);
+    spread(sy, k, k);
+    while (depth_) {
+      const uint32_t r = rows_.stack[--depth_];
+      rows_.state[r] &= static_cast<uint8_t>(~kQueued);
+      uint64_t* pending = rows_.pending + size_t{r} * rows_.nd;
+      for (size_t i = 0; i < rows_.nd; ++i) {
+        for (uint64_t bits = pending[i]; bits;) {
+          // A run of woken words [ka, kb].
+          const size_t first = hwy::Num0BitsBelowLS1Bit_Nonzero64(bits);
+          const uint64_t above = ~(bits >> first);
+          const size_t count = above ? hwy::Num0BitsBelowLS1Bit_Nonzero64(above) : 64 - first;
+          bits &= count + first >= 64 ? 0 : ~uint64_t{0} << (first + count);
+          look(r, 64 * i + first, 64 * i + first + count - 1);
+        }
+        pending[i] = 0;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint8_t kReady = 1, kQueued = 2;
+
+  uint64_t* filledRow(uint32_t r) const { return rows_.filled + size_t{r} * rows_.nw; }
+  // The row's words start cleared on its first use.
+  void ready(uint32_t r) {
+    if (rows_.state[r] & kReady) return;
+    std::memset(filledRow(r), 0, rows_.nw * 8);
+    std::memset(rows_.pending + size_t{r} * rows_.nd, 0, rows_.nd * 8);
+    rows_.state[r] |= kReady;
+  }
+  void wake(uint32_t r, size_t k) {
+    rows_.pending[size_t{r} * rows_.nd + k / 64] |= uint64_t{1} << (k % 64);
+    if (rows_.state[r] & kQueued) return;
+    rows_.state[r] |= kQueued;
+    rows_.stack[depth_++] = r;
+  }
+
+  // Bit i: pixel 64 k + i of row r joins from ref[64 k + i + shift] (the fixed range needs no
+  // ref); 0 past the row. Windows of 64 pixels are moved inside the row and their bits shifted
+  // back (w > 64 leaves room for the shift).
+  uint64_t joining(uint32_t r, const uint8_t* ref, ptrdiff_t shift, size_t k) const {
+    const size_t a = 64 * k, lowest = shift < 0 ? 1 : 0, highest = w_ - 64 - (shift > 0 ? 1 : 0);
+    const size_t b = std::min(std::max(a, lowest), highest);
+    const uint8_t* s = im_.row(r);
+    const uint8_t* m = im_.maskRow(r);
+    const size_t L = hn::Lanes(d_);
+    uint64_t bits = 0;
+    for (size_t i = 0; i < 64; i += L)
+      bits |= MaskBits(d_, JoinsAt<kFloating>(d_, s, m, ref, shift, b + i, lo_, up_)) << i;
+    return b < a ? bits >> (a - b) : bits << (b - a);
+  }
+
+  // Words ka..kb of row r woke: the pixels there that join from a filled neighbour spread.
+  void look(uint32_t r, size_t ka, size_t kb) {
+    const bool hasUp = r > 0, hasDown = r + 1 < im_.h;
+    if (hasUp) ready(r - 1);
+    if (hasDown) ready(r + 1);
+    const uint64_t* up = hasUp ? filledRow(r - 1) : nullptr;
+    const uint64_t* down = hasDown ? filledRow(r + 1) : nullptr;
+    uint64_t any = 0;
+    for (size_t k = ka; k <= kb; ++k) {
+      const uint64_t fu = up ? up[k] : 0, fd = down ? down[k] : 0;
+      uint64_t seeds = 0;
+      if (!kFloating) {
+        rows_.pass[k] = joining(r, nullptr, 0, k);
+        seeds = (fu | fd) & rows_.pass[k];
+      } else {
+        if (fu) seeds |= fu & joining(r, im_.row(r - 1), 0, k);
+        if (fd) seeds |= fd & joining(r, im_.row(r + 1), 0, k);
+      }
+      rows_.seeds[k] = seeds;
+      any |= seeds;
+    }
+    if (any) spread(r, ka, kb);
+  }
+
+  // Spreads the seeds of words ka..kb of row r along the row and marks what joined.
+  void spread(uint32_t r, size_t ka, size_t kb) {
+    uint64_t* x = rows_.seeds;
+    uint64_t* pass = rows_.pass;
+    // Right: adding the seeds to the joining pixels carries through each run they start in.
+    uint64_t carry = 0;
+    size_t k = ka;
+    for (; k < rows_.nw && (k <= kb || carry); ++k) {
+      const uint64_t seeds = k <= kb ? x[k] : 0;
+      if (kFloating)
+        pass[k] = joining(r, im_.row(r), -1, k);
+      else if (k > kb)
+        pass[k] = joining(r, nullptr, 0, k);
+      const uint64_t a = pass[k] | seeds, t = a + seeds, u = t + carry;
+      carry = (t < a) | (u < t);
+      x[k] = ((u ^ a) & a) | seeds;
+    }
+    const size_t end = k - 1;
+    // Left, from the rightmost word written; below ka only while pixel 0 of the word above joined.
+    uint64_t in = 0;
+    size_t begin = end + 1;
+    for (size_t j = end + 1; j-- > 0;) {
+      if (j < ka && !in) break;
+      const uint64_t p = kFloating ? joining(r, im_.row(r), 1, j)
+                                   : (j >= ka ? pass[j] : joining(r, nullptr, 0, j));
+      uint64_t v = (j >= ka ? x[j] : 0) | (in & p);
+      if ((v >> 1) & p & ~v) v = SpreadDown(v, p);
+      x[j] = v;
+      begin = j;
+      in = (v & 1) << 63;
+    }
+    for (size_t j = begin; j <= end; ++j)
+      if (x[j]) mark(r, j, x[j]);
+  }
+
+  // Pixels `bits` of word k of row r joined: their mask bytes, the record, the neighbours.
+  void mark(uint32_t r, size_t k, uint64_t bits) {
+    filledRow(r)[k] |= bits;
+    uint8_t* m = im_.maskRow(r) + 64 * k;
+    const size_t L = hn::Lanes(d_);
+    if (64 * k + 64 <= w_) {
+      const auto v = hn::Set(d_, fill_);
+      uint8_t bytes[8];
+      for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+      for (size_t i = 0; i < 64; i += L) {
+        const uint64_t part = L == 64 ? bits : (bits >> i) & ((uint64_t{1} << L) - 1);
+        if (!part) continue;
+        if (part == (L == 64 ? ~uint64_t{0} : (uint64_t{1} << L) - 1))
+          hn::StoreU(v, d_, m + i);
+        else
+          hn::BlendedStore(v, hn::LoadMaskBits(d_, bytes + i / 8), d_, m + i);
+      }
+    } else {
+      for (uint64_t rest = bits; rest; rest &= rest - 1) m[hwy::Num0BitsBelowLS1Bit_Nonzero64(rest)] = fill_;
+    }
+    const auto x0 = static_cast<uint32_t>(64 * k + hwy::Num0BitsBelowLS1Bit_Nonzero64(bits));
+    const auto x1 = static_cast<uint32_t>(64 * k + 63 - hwy::Num0BitsAboveMS1Bit_Nonzero64(bits));
+    out_.area += hwy::PopCount(bits);
+    out_.x0 = std::min(out_.x0, x0), out_.x1 = std::max(out_.x1, x1);
+    out_.y0 = std::min(out_.y0, r), out_.y1 = std::max(out_.y1, r);
+    // A neighbour row can only gain pixels next to ones it has not filled yet.
+    if (r > 0) wakeUnder(r - 1, k, bits);
+    if (r + 1 < im_.h) wakeUnder(r + 1, k, bits);
+  }
+  void wakeUnder(uint32_t r, size_t k, uint64_t bits) {
+    ready(r);
+    if (bits & ~filledRow(r)[k]) wake(r, k);
+  }
+
+  D d_;
+  const Image& im_;
+  BitRows& rows_;
+  Filled& out_;
+  const size_t w_;
+  const uint8_t fill_;
+  const hn::Vec<D> lo_, up_;
+  size_t depth_ = 0;
+};
+
+template <bool kFloating>
+bool FillOnBits(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
+                RunStack& stack, Filled& out) {
+  size_t have;
+  uint8_t* work = stack.callerBuffer(have);
+  const uint64_t need = BitRows::bytes(im.w, im.h);
+  void* heap = nullptr;
+  if (!work || have < need) {
+    heap = hbx::allocateBytes(need);
+    if (!heap) return false;
+  }
+  BitRows rows(heap ? heap : work, im.w, im.h);
+  BitFill<kFloating, hn::CappedTag<uint8_t, 64>>({}, im, fillValue, lo, up, rows, out).run(sx, sy);
+  hbx::trackedFree(heap);
+  return true;
+}
+
+// Fills what the reference's floodFill fills: on bits above 64 pixels of width, else by vector
+// scans; images too narrow for a 16-byte window take the reference.
+bool FloodFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, bool floating, uint8_t lo,
                    uint8_t up, RunStack& stack, Filled& out) {
   const hn::CappedTag<uint8_t, 64> full;
   const hn::CappedTag<uint8_t, 16> narrow;
+  if (im.w > 64)
+    return floating ? FillOnBits<true>(im, sx, sy, fillValue, lo, up, stack, out)
+                    : FillOnBits<false>(im, sx, sy, fillValue, lo, up, stack, out);
   if (im.w > hn::Lanes(full))
     return floating ? FillRows<true>(full, im, sx, sy, fillValue, lo, up, stack, out)
                     : FillRows<false>(full, im, sx, sy, fillValue, lo, up, stack, out);
@@ -281,7 +514,7 @@ HWY_AFTER_NAMESPACE();
 #include "runtime/dispatch.h"
 
 namespace hbx {
-HWY_EXPORT(FloodFillRows);
+HWY_EXPORT(FloodFill);
 }  // namespace hbx
 
 namespace {
@@ -360,7 +593,7 @@ extern "C" void hbxFloodfillSimpleu8V(const uint8_t* src, uint32_t w, uint32_t h
                                       uint32_t maskStride, uint32_t seedX, uint32_t seedY, uint8_t fillValue,
                                       hbxConnectedComponent* comp, uint8_t tolerance, uint8_t* work) {
   floodfillSimple(src, w, h, srcStride, mask, maskStride, seedX, seedY, fillValue, comp, tolerance, work,
-                  HWY_DYNAMIC_DISPATCH(hbx::FloodFillRows));
+                  HWY_DYNAMIC_DISPATCH(hbx::FloodFill));
 }
 
 extern "C" hbxStatus hbxFloodfillMergedu8C(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
@@ -374,7 +607,7 @@ extern "C" hbxStatus hbxFloodfillMergedu8V(const uint8_t* src, uint32_t w, uint3
                                            uint8_t* mask, uint32_t maskStride, uint32_t seedX, uint32_t seedY,
                                            uint32_t loDiff, uint32_t upDiff, uint32_t fillValue) {
   return floodfillMerged(src, w, h, srcStride, mask, maskStride, seedX, seedY, loDiff, upDiff, fillValue,
-                         HWY_DYNAMIC_DISPATCH(hbx::FloodFillRows));
+                         HWY_DYNAMIC_DISPATCH(hbx::FloodFill));
 }
 
 // ---- Entry points ---------------------------------------------------------------------
