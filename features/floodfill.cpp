@@ -359,6 +359,7 @@ class BitFill {
   uint64_t joining(uint32_t r, const uint8_t* ref, ptrdiff_t shift, size_t k) const {
     const size_t a = 64 * k, lowest = shift < 0 ? 1 : 0, highest = w_ - 64 - (shift > 0 ? 1 : 0);
     const size_t b = std::min(std::max(a, lowest), highest);
+    if (a >= b + 64) return 0;  // the last pixel, which has no right neighbour
     const uint8_t* s = im_.row(r);
     const uint8_t* m = im_.maskRow(r);
     const size_t L = hn::Lanes(d_);
