@@ -346,8 +346,10 @@ class BitFill {
     std::memset(rows_.pending + size_t{r} * rows_.nd, 0, rows_.nd * 8);
     rows_.state[r] |= kReady;
   }
-  void wake(uint32_t r, size_t k) {
-    rows_.pending[size_t{r} * rows_.nd + k / 64] |= uint64_t{1} << (k % 64);
+  // Row r (ready) wakes at the words of first..last where `changed` is not 0.
+  void wake(uint32_t r, const uint64_t* changed, size_t first, size_t last) {
+    uint64_t* pending = rows_.pending + size_t{r} * rows_.nd;
+    for (size_t j = first; j <= last; ++j) pending[j / 64] |= uint64_t{changed[j] != 0} << (j % 64);
     if (rows_.state[r] & kQueued) return;
     rows_.state[r] |= kQueued;
     rows_.stack[depth_++] = r;
@@ -424,42 +426,51 @@ class BitFill {
       begin = j;
       in = (v & 1) << 63;
     }
-    for (size_t j = begin; j <= end; ++j)
-      if (x[j]) mark(r, j, x[j]);
+    // What joined: mask bytes and the record, then each neighbour row wakes at the words that
+    // changed if it can gain a pixel there (one beside a new pixel that it has not filled).
+    const uint64_t* up = r > 0 ? (ready(r - 1), filledRow(r - 1)) : nullptr;
+    const uint64_t* down = r + 1 < im_.h ? (ready(r + 1), filledRow(r + 1)) : nullptr;
+    uint64_t* filled = filledRow(r);
+    uint64_t upGains = 0, downGains = 0, area = 0;
+    size_t first = end + 1, last = 0;
+    for (size_t j = begin; j <= end; ++j) {
+      const uint64_t bits = x[j];
+      if (!bits) continue;
+      filled[j] |= bits;
+      markMask(r, j, bits);
+      area += hwy::PopCount(bits);
+      first = std::min(first, j), last = j;
+      if (up) upGains |= bits & ~up[j];
+      if (down) downGains |= bits & ~down[j];
+    }
+    if (first > end) return;
+    out_.area += area;
+    out_.x0 = std::min(out_.x0, static_cast<uint32_t>(64 * first + hwy::Num0BitsBelowLS1Bit_Nonzero64(x[first])));
+    out_.x1 = std::max(out_.x1, static_cast<uint32_t>(64 * last + 63 - hwy::Num0BitsAboveMS1Bit_Nonzero64(x[last])));
+    out_.y0 = std::min(out_.y0, r), out_.y1 = std::max(out_.y1, r);
+    if (upGains) wake(r - 1, x, first, last);
+    if (downGains) wake(r + 1, x, first, last);
   }
 
-  // Pixels `bits` of word k of row r joined: their mask bytes, the record, the neighbours.
-  void mark(uint32_t r, size_t k, uint64_t bits) {
-    filledRow(r)[k] |= bits;
+  // The mask bytes of pixels `bits` of word k of row r.
+  void markMask(uint32_t r, size_t k, uint64_t bits) {
     uint8_t* m = im_.maskRow(r) + 64 * k;
     const size_t L = hn::Lanes(d_);
-    if (64 * k + 64 <= w_) {
-      const auto v = hn::Set(d_, fill_);
-      uint8_t bytes[8];
-      for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
-      for (size_t i = 0; i < 64; i += L) {
-        const uint64_t part = L == 64 ? bits : (bits >> i) & ((uint64_t{1} << L) - 1);
-        if (!part) continue;
-        if (part == (L == 64 ? ~uint64_t{0} : (uint64_t{1} << L) - 1))
-          hn::StoreU(v, d_, m + i);
-        else
-          hn::BlendedStore(v, hn::LoadMaskBits(d_, bytes + i / 8), d_, m + i);
-      }
-    } else {
+    if (64 * k + 64 > w_) {
       for (uint64_t rest = bits; rest; rest &= rest - 1) m[hwy::Num0BitsBelowLS1Bit_Nonzero64(rest)] = fill_;
+      return;
     }
-    const auto x0 = static_cast<uint32_t>(64 * k + hwy::Num0BitsBelowLS1Bit_Nonzero64(bits));
-    const auto x1 = static_cast<uint32_t>(64 * k + 63 - hwy::Num0BitsAboveMS1Bit_Nonzero64(bits));
-    out_.area += hwy::PopCount(bits);
-    out_.x0 = std::min(out_.x0, x0), out_.x1 = std::max(out_.x1, x1);
-    out_.y0 = std::min(out_.y0, r), out_.y1 = std::max(out_.y1, r);
-    // A neighbour row can only gain pixels next to ones it has not filled yet.
-    if (r > 0) wakeUnder(r - 1, k, bits);
-    if (r + 1 < im_.h) wakeUnder(r + 1, k, bits);
-  }
-  void wakeUnder(uint32_t r, size_t k, uint64_t bits) {
-    ready(r);
-    if (bits & ~filledRow(r)[k]) wake(r, k);
+    const auto v = hn::Set(d_, fill_);
+    uint8_t bytes[8];
+    for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+    for (size_t i = 0; i < 64; i += L) {
+      const uint64_t part = L == 64 ? bits : (bits >> i) & ((uint64_t{1} << L) - 1);
+      if (!part) continue;
+      if (part == (L == 64 ? ~uint64_t{0} : (uint64_t{1} << L) - 1))
+        hn::StoreU(v, d_, m + i);
+      else
+        hn::BlendedStore(v, hn::LoadMaskBits(d_, bytes + i / 8), d_, m + i);
+    }
   }
 
   D d_;
