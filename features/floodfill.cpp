@@ -93,8 +93,9 @@ class RunStack {
 };
 
 // The work of the level-1 fill on bits, in one block: per row the pixels filled (nw words) and
-// the words whose neighbour rows changed since the row was last looked at (nd words); a few
-// rows' worth of scratch words; the stack of rows to look at and a state byte per row.
+// the words whose neighbour rows changed since the row was last looked at (nd words); three
+// rows' worth of scratch words (seeds, joining rightward and leftward); the stack of rows to
+// look at and a state byte per row.
 struct BitRows {
   size_t nw, nd;
   uint64_t *filled, *pending, *seeds, *pass, *passLeft;
@@ -193,17 +194,20 @@ namespace hn = hwy::HWY_NAMESPACE;
 // end is moved back to end there, and the lanes it repeats are masked off, so no scan has a
 // scalar tail. Pixels are s, mask bytes m; the floating range compares a pixel with ref[q + shift]
 // (the row it is reached from, or the horizontal neighbour), the fixed range with [lo, up].
+// Lanes of v in [r - lo, r + up] (saturated).
+template <class V>
+HWY_INLINE auto InRangeOf(V v, V r, V lo, V up) {
+  return hn::Eq(hn::Min(hn::Max(v, hn::SaturatedSub(r, lo)), hn::SaturatedAdd(r, up)), v);
+}
+
 template <bool kFloating, class D>
 HWY_INLINE hn::Mask<D> JoinsAt(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift,
                                size_t start, hn::Vec<D> lo, hn::Vec<D> up) {
   const auto v = hn::LoadU(d, s + start);
-  auto a = lo, b = up;
-  if (kFloating) {
-    const auto r = hn::LoadU(d, ref + static_cast<size_t>(static_cast<ptrdiff_t>(start) + shift));
-    a = hn::SaturatedSub(r, lo);
-    b = hn::SaturatedAdd(r, up);
-  }
-  return hn::And(hn::Eq(hn::Min(hn::Max(v, a), b), v), hn::Eq(hn::LoadU(d, m + start), hn::Zero(d)));
+  const auto free = hn::Eq(hn::LoadU(d, m + start), hn::Zero(d));
+  if (!kFloating) return hn::And(hn::Eq(hn::Min(hn::Max(v, lo), up), v), free);
+  return hn::And(InRangeOf(v, hn::LoadU(d, ref + static_cast<size_t>(static_cast<ptrdiff_t>(start) + shift)), lo, up),
+                 free);
 }
 
 // The first pixel q in [p, last] (p <= last < w) whose joining is kWant, or a position past last.
@@ -371,6 +375,28 @@ class BitFill {
     return b < a ? bits >> (a - b) : bits << (b - a);
   }
 
+  // The floating range's joining from two references at once (the pixel and mask loads
+  // shared) where one window inside the row serves both; else each on its own.
+  void joining2(uint32_t r, const uint8_t* refA, ptrdiff_t shiftA, const uint8_t* refB, ptrdiff_t shiftB, size_t k,
+                uint64_t& a, uint64_t& b) const {
+    const size_t x = 64 * k;
+    if (x < size_t{shiftA < 0 || shiftB < 0} || x + 64 + (shiftA > 0 || shiftB > 0) > w_) {
+      a = joining(r, refA, shiftA, k), b = joining(r, refB, shiftB, k);
+      return;
+    }
+    const uint8_t* s = im_.row(r) + x;
+    const uint8_t* m = im_.maskRow(r) + x;
+    refA += static_cast<ptrdiff_t>(x) + shiftA, refB += static_cast<ptrdiff_t>(x) + shiftB;
+    const size_t L = hn::Lanes(d_);
+    a = b = 0;
+    for (size_t i = 0; i < 64; i += L) {
+      const auto v = hn::LoadU(d_, s + i);
+      const auto free = hn::Eq(hn::LoadU(d_, m + i), hn::Zero(d_));
+      a |= MaskBits(d_, hn::And(InRangeOf(v, hn::LoadU(d_, refA + i), lo_, up_), free)) << i;
+      b |= MaskBits(d_, hn::And(InRangeOf(v, hn::LoadU(d_, refB + i), lo_, up_), free)) << i;
+    }
+  }
+
   // Words ka..kb of row r woke: the pixels there that join from a filled neighbour spread.
   void look(uint32_t r, size_t ka, size_t kb) {
     const bool hasUp = r > 0, hasDown = r + 1 < im_.h;
@@ -386,8 +412,15 @@ class BitFill {
         rows_.pass[k] = joining(r, nullptr, 0, k);
         seeds = (fu | fd) & rows_.pass[k];
       } else {
-        if (fu) seeds |= fu & joining(r, im_.row(r - 1), 0, k);
-        if (fd) seeds |= fd & joining(r, im_.row(r + 1), 0, k);
+        if (fu && fd) {
+          uint64_t a, b;
+          joining2(r, im_.row(r - 1), 0, im_.row(r + 1), 0, k, a, b);
+          seeds = (fu & a) | (fd & b);
+        } else if (fu) {
+          seeds = fu & joining(r, im_.row(r - 1), 0, k);
+        } else if (fd) {
+          seeds = fd & joining(r, im_.row(r + 1), 0, k);
+        }
       }
       rows_.seeds[k] = seeds;
       any |= seeds;
@@ -405,7 +438,7 @@ class BitFill {
     for (; k < rows_.nw && (k <= kb || carry); ++k) {
       const uint64_t seeds = k <= kb ? x[k] : 0;
       if (kFloating)
-        pass[k] = joining(r, im_.row(r), -1, k);
+        joining2(r, im_.row(r), -1, im_.row(r), 1, k, pass[k], rows_.passLeft[k]);
       else if (k > kb)
         pass[k] = joining(r, nullptr, 0, k);
       const uint64_t a = pass[k] | seeds, t = a + seeds, u = t + carry;
@@ -418,8 +451,8 @@ class BitFill {
     size_t begin = end + 1;
     for (size_t j = end + 1; j-- > 0;) {
       if (j < ka && !in) break;
-      const uint64_t p = kFloating ? joining(r, im_.row(r), 1, j)
-                                   : (j >= ka ? pass[j] : joining(r, nullptr, 0, j));
+      const uint64_t p = j >= ka ? (kFloating ? rows_.passLeft[j] : pass[j])
+                                 : joining(r, kFloating ? im_.row(r) : nullptr, kFloating ? 1 : 0, j);
       uint64_t v = (j >= ka ? x[j] : 0) | (in & p);
       if ((v >> 1) & p & ~v) v = SpreadDown(v, p);
       x[j] = v;
