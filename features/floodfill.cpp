@@ -481,8 +481,19 @@ class BitFill {
     out_.x0 = std::min(out_.x0, static_cast<uint32_t>(64 * first + hwy::Num0BitsBelowLS1Bit_Nonzero64(x[first])));
     out_.x1 = std::max(out_.x1, static_cast<uint32_t>(64 * last + 63 - hwy::Num0BitsAboveMS1Bit_Nonzero64(x[last])));
     out_.y0 = std::min(out_.y0, r), out_.y1 = std::max(out_.y1, r);
-    if (upGains) wake(r - 1, x, first, last);
-    if (downGains) wake(r + 1, x, first, last);
+    if (upGains && gains(r - 1, r, up, first, last)) wake(r - 1, x, first, last);
+    if (downGains && gains(r + 1, r, down, first, last)) wake(r + 1, x, first, last);
+  }
+
+  // Whether row n gains a pixel beside the new pixels of row r (seeds[first..last]): worked out
+  // here when they are a word or two (a narrow fill, where a look costs more), else left to the
+  // look.
+  bool gains(uint32_t n, uint32_t r, const uint64_t* filledN, size_t first, size_t last) const {
+    if (last - first > 1) return true;
+    const uint64_t* x = rows_.seeds;
+    for (size_t j = first; j <= last; ++j)
+      if ((x[j] & ~filledN[j]) && (x[j] & joining(n, kFloating ? im_.row(r) : nullptr, 0, j))) return true;
+    return false;
   }
 
   // The mask bytes of pixels `bits` of word k of row r.
