@@ -344,8 +344,10 @@ class BitFill {
 
   uint64_t* filledRow(uint32_t r) const { return rows_.filled + size_t{r} * rows_.nw; }
   // The row's words start cleared on its first use.
-  void ready(uint32_t r) {
-    if (rows_.state[r] & kReady) return;
+  HWY_INLINE void ready(uint32_t r) {
+    if (!(rows_.state[r] & kReady)) clear(r);
+  }
+  HWY_NOINLINE void clear(uint32_t r) {
     std::memset(filledRow(r), 0, rows_.nw * 8);
     std::memset(rows_.pending + size_t{r} * rows_.nd, 0, rows_.nd * 8);
     rows_.state[r] |= kReady;
@@ -362,7 +364,7 @@ class BitFill {
   // Bit i: pixel 64 k + i of row r joins from ref[64 k + i + shift] (the fixed range needs no
   // ref); 0 past the row. Windows of 64 pixels are moved inside the row and their bits shifted
   // back (w > 64 leaves room for the shift).
-  uint64_t joining(uint32_t r, const uint8_t* ref, ptrdiff_t shift, size_t k) const {
+  HWY_INLINE uint64_t joining(uint32_t r, const uint8_t* ref, ptrdiff_t shift, size_t k) const {
     const size_t a = 64 * k, lowest = shift < 0 ? 1 : 0, highest = w_ - 64 - (shift > 0 ? 1 : 0);
     const size_t b = std::min(std::max(a, lowest), highest);
     if (a >= b + 64) return 0;  // the last pixel, which has no right neighbour
@@ -425,7 +427,11 @@ class BitFill {
       rows_.seeds[k] = seeds;
       any |= seeds;
     }
-    if (any) spread(r, ka, kb);
+    if (!any) return;
+    if (ka == kb)
+      spreadWord(r, ka);
+    else
+      spread(r, ka, kb);
   }
 
   // Spreads the seeds of words ka..kb of row r along the row and marks what joined.
@@ -459,8 +465,29 @@ class BitFill {
       begin = j;
       in = (v & 1) << 63;
     }
-    // What joined: mask bytes and the record, then each neighbour row wakes at the words that
-    // changed if it can gain a pixel there (one beside a new pixel that it has not filled).
+    record(r, begin, end);
+  }
+
+  // spread() of a single word k whose pixels stay inside it (the common case of a narrow
+  // fill), without its loops; others take spread().
+  void spreadWord(uint32_t r, size_t k) {
+    uint64_t* x = rows_.seeds;
+    const uint64_t seeds = x[k];
+    uint64_t right = rows_.pass[k], left = right;
+    if (kFloating) joining2(r, im_.row(r), -1, im_.row(r), 1, k, right, left);
+    const uint64_t a = right | seeds, t = a + seeds;
+    uint64_t v = ((t ^ a) & a) | seeds;
+    if ((v >> 1) & left & ~v) v = SpreadDown(v, left);
+    if (t < a || (k && (v & 1))) return spread(r, k, k);
+    x[k] = v;
+    record(r, k, k);
+  }
+
+  // What joined in words begin..end of row r (the seeds' words now): mask bytes and the
+  // record, then each neighbour row wakes at the words that changed if it can gain a pixel
+  // there (one beside a new pixel that it has not filled).
+  void record(uint32_t r, size_t begin, size_t end) {
+    const uint64_t* x = rows_.seeds;
     const uint64_t* up = r > 0 ? (ready(r - 1), filledRow(r - 1)) : nullptr;
     const uint64_t* down = r + 1 < im_.h ? (ready(r + 1), filledRow(r + 1)) : nullptr;
     uint64_t* filled = filledRow(r);
