@@ -323,7 +323,8 @@ TEST_F(Floodfill, VectorLevelMatchesTheModelOnEveryTarget) {
       {"field 4200", field(4200, 6, 5), 4199, 5, 4},  {"field 40", field(40, 20, 6), 20, 10, 4},
       {"field 17", field(17, 9, 7), 0, 8, 4},         {"ragged 150", randomGrid(150, 40, 8), 75, 20, 12},
       {"rows 130", serpentine(130, 41, false), 129, 40, 0}, {"columns 131", serpentine(131, 20, true), 130, 19, 0},
-      {"rows 4100", serpentine(4100, 5, false), 4099, 4, 0},
+      {"rows 4100", serpentine(4100, 5, false), 4099, 4, 0}, {"one row", field(300, 1, 10), 150, 0, 4},
+      {"two rows", field(90, 2, 11), 89, 1, 4},
   };
   Case barriers{"barriers of the fill value", field(150, 30, 9), 75, 15, 4};
   for (auto& m : barriers.g.mask) m = m ? 9 : 0;
