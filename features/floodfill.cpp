@@ -293,10 +293,13 @@ bool FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue,
 }
 
 // Pixels x + 1 .. x + 63 reach down to x through p (bit i: pixel i joins from pixel i + 1),
-// doubling the reach at each step.
+// doubling the reach at each step. A step that adds nothing ends it: nothing is reached at that
+// distance, so nothing further either.
 HWY_INLINE uint64_t SpreadDown(uint64_t x, uint64_t p) {
   for (int step = 1; step < 64; step *= 2) {
-    x |= (x >> step) & p;
+    const uint64_t more = (x >> step) & p & ~x;
+    if (!more) break;
+    x |= more;
     p &= p >> step;
   }
   return x;
@@ -413,16 +416,11 @@ class BitFill {
       if (!kFloating) {
         rows_.pass[k] = joining(r, nullptr, 0, k);
         seeds = (fu | fd) & rows_.pass[k];
-      } else {
-        if (fu && fd) {
-          uint64_t a, b;
-          joining2(r, im_.row(r - 1), 0, im_.row(r + 1), 0, k, a, b);
-          seeds = (fu & a) | (fd & b);
-        } else if (fu) {
-          seeds = fu & joining(r, im_.row(r - 1), 0, k);
-        } else if (fd) {
-          seeds = fd & joining(r, im_.row(r + 1), 0, k);
-        }
+      } else if (fu | fd) {
+        // Both comparisons in one pass (a row without a neighbour compares with itself).
+        uint64_t a, b;
+        joining2(r, im_.row(up ? r - 1 : r), 0, im_.row(down ? r + 1 : r), 0, k, a, b);
+        seeds = (fu & a) | (fd & b);
       }
       rows_.seeds[k] = seeds;
       any |= seeds;
@@ -460,7 +458,7 @@ class BitFill {
       const uint64_t p = j >= ka ? (kFloating ? rows_.passLeft[j] : pass[j])
                                  : joining(r, kFloating ? im_.row(r) : nullptr, kFloating ? 1 : 0, j);
       uint64_t v = (j >= ka ? x[j] : 0) | (in & p);
-      if ((v >> 1) & p & ~v) v = SpreadDown(v, p);
+      v = SpreadDown(v, p);
       x[j] = v;
       begin = j;
       in = (v & 1) << 63;
@@ -477,7 +475,7 @@ class BitFill {
     if (kFloating) joining2(r, im_.row(r), -1, im_.row(r), 1, k, right, left);
     const uint64_t a = right | seeds, t = a + seeds;
     uint64_t v = ((t ^ a) & a) | seeds;
-    if ((v >> 1) & left & ~v) v = SpreadDown(v, left);
+    v = SpreadDown(v, left);
     if (t < a || (k && (v & 1))) return spread(r, k, k);
     x[k] = v;
     record(r, k, k);
