@@ -355,10 +355,13 @@ class BitFill {
     std::memset(rows_.pending + size_t{r} * rows_.nd, 0, rows_.nd * 8);
     rows_.state[r] |= kReady;
   }
-  // Row r (ready) wakes at the words of first..last where `changed` is not 0.
+  // Row r (ready) wakes at the words of first..last where `changed` has a pixel beside one that
+  // r has not filled.
   void wake(uint32_t r, const uint64_t* changed, size_t first, size_t last) {
     uint64_t* pending = rows_.pending + size_t{r} * rows_.nd;
-    for (size_t j = first; j <= last; ++j) pending[j / 64] |= uint64_t{changed[j] != 0} << (j % 64);
+    const uint64_t* filled = filledRow(r);
+    for (size_t j = first; j <= last; ++j)
+      pending[j / 64] |= uint64_t{(changed[j] & ~filled[j]) != 0} << (j % 64);
     if (rows_.state[r] & kQueued) return;
     rows_.state[r] |= kQueued;
     rows_.stack[depth_++] = r;
