@@ -19,7 +19,6 @@ inline bool Joins1(uint8_t s, uint8_t m, const uint8_t* ref, uint8_t lo, uint8_t
   return s + lo >= *ref && s <= *ref + up;
 }
 
-
 using Scan = size_t (*)(const uint8_t*, const uint8_t*, const uint8_t*, size_t, uint8_t, uint8_t);
 struct Scans {
   Scan right, left, first;
@@ -189,17 +188,18 @@ namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The level-1 fill: the reference's scan-line algorithm with every scan a run of whole vectors
-// of d (Lanes(d) < w, at most 64) that stay inside the row. A window that would cross the row's
-// end is moved back to end there, and the lanes it repeats are masked off, so no scan has a
-// scalar tail. Pixels are s, mask bytes m; the floating range compares a pixel with ref[q + shift]
-// (the row it is reached from, or the horizontal neighbour), the fixed range with [lo, up].
 // Lanes of v in [r - lo, r + up] (saturated).
 template <class V>
 HWY_INLINE auto InRangeOf(V v, V r, V lo, V up) {
   return hn::Eq(hn::Min(hn::Max(v, hn::SaturatedSub(r, lo)), hn::SaturatedAdd(r, up)), v);
 }
 
+// Level 1 on images 17 to 64 pixels wide: the reference's scan-line algorithm with every scan a
+// run of whole vectors of d (Lanes(d) < w) that stay inside the row. A window that would cross
+// the row's end is moved back to end there, and the lanes it repeats are masked off, so no scan
+// has a scalar tail. Pixels are s, mask bytes m; the floating range compares a pixel with
+// ref[q + shift] (the row it is reached from, or the horizontal neighbour), the fixed range
+// with [lo, up].
 template <bool kFloating, class D>
 HWY_INLINE hn::Mask<D> JoinsAt(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift,
                                size_t start, hn::Vec<D> lo, hn::Vec<D> up) {
@@ -309,7 +309,7 @@ HWY_INLINE uint64_t SpreadDown(uint64_t x, uint64_t p) {
 // pixels of a row that newly join from its filled neighbours (seeds) spread right by a carry
 // through the joining pixels and left by SpreadDown, word to word; the words that changed wake
 // the two neighbour rows there. Each change wakes a bounded amount of work, so the cost follows
-// the filled area, not the image. Joining as in the scans: a pixel reached from q joins when
+// the filled area and the rows it reaches, not the image. Joining as in the scans: a pixel reached from q joins when
 // its mask byte is 0 and it lies in [lo, up], or for the floating range in [q - lo, q + up].
 template <bool kFloating, class D>
 class BitFill {
@@ -524,7 +524,8 @@ class BitFill {
     return false;
   }
 
-  // The mask bytes of pixels `bits` of word k of row r.
+  // The mask bytes of pixels `bits` of word k of row r. Whole words lie inside the row, where a
+  // target without byte-masked stores may rewrite the other bytes unchanged.
   void markMask(uint32_t r, size_t k, uint64_t bits) {
     uint8_t* m = im_.maskRow(r) + 64 * k;
     const size_t L = hn::Lanes(d_);
@@ -558,6 +559,8 @@ class BitFill {
 template <bool kFloating>
 bool FillOnBits(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
                 RunStack& stack, Filled& out) {
+  // The simple fill's work buffer always holds the bits (12 bytes per two pixels of a row
+  // against about one bit per pixel); the merged fill takes them from the heap.
   size_t have;
   uint8_t* work = stack.callerBuffer(have);
   const uint64_t need = BitRows::bytes(im.w, im.h);
@@ -574,8 +577,8 @@ bool FillOnBits(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, ui
 
 // Fills what the reference's floodFill fills: on bits above 64 pixels of width, else by vector
 // scans; images too narrow for a 16-byte window take the reference.
-bool FloodFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, bool floating, uint8_t lo,
-                   uint8_t up, RunStack& stack, Filled& out) {
+bool FloodFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, bool floating, uint8_t lo, uint8_t up,
+               RunStack& stack, Filled& out) {
   const hn::CappedTag<uint8_t, 64> full;
   const hn::CappedTag<uint8_t, 16> narrow;
   if (im.w > 64)
