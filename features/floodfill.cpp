@@ -1,15 +1,16 @@
 // Scan-line flood fill into a mask: the simple form (fixed range around the seed's value, the
 // caller's work buffer, a component record) and the merged form (each pixel compared with the
-// filled neighbour it is reached from, heap stack). The run scans are the hot loops; their
-// vector versions test a whole vector of pixels per step.
+// filled neighbour it is reached from, heap stack). Level 1 fills the same pixels: on bits, 64
+// pixels to a word, or for narrow images by the same scans over whole vectors.
 #include <algorithm>
 #include <cstring>
 
 #include "features/region_memory.h"
 #include "runtime/entry.h"
 
-#ifndef HBX_FEATURES_FLOODFILL_JOINS_
-#define HBX_FEATURES_FLOODFILL_JOINS_
+#ifndef HBX_FEATURES_FLOODFILL_SHARED_
+#define HBX_FEATURES_FLOODFILL_SHARED_
+// The reference fill and what the vector one shares with it (outside the per-target code).
 namespace {
 // One pixel of the scans below.
 inline bool Joins1(uint8_t s, uint8_t m, const uint8_t* ref, uint8_t lo, uint8_t up) {
@@ -17,112 +18,6 @@ inline bool Joins1(uint8_t s, uint8_t m, const uint8_t* ref, uint8_t lo, uint8_t
   if (!ref) return s >= lo && s <= up;
   return s + lo >= *ref && s <= *ref + up;
 }
-}  // namespace
-#endif
-
-#undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "features/floodfill.cpp"
-#include <hwy/foreach_target.h>
-#include <hwy/highway.h>
-
-HWY_BEFORE_NAMESPACE();
-namespace hbx {
-namespace HWY_NAMESPACE {
-namespace hn = hwy::HWY_NAMESPACE;
-
-// The scans take pixels s, their mask bytes m and, in the merged form, the reference pixels
-// ref they are compared with: a pixel joins when its mask byte is 0 and it lies in
-// [ref - lo, ref + up] (saturated), or in [lo, up] when ref is null.
-template <class D>
-HWY_INLINE auto Joins(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, hn::Vec<D> lo, hn::Vec<D> up) {
-  const auto v = hn::LoadU(d, s);
-  auto a = lo, b = up;
-  if (ref) {
-    const auto r = hn::LoadU(d, ref);
-    a = hn::SaturatedSub(r, lo);
-    b = hn::SaturatedAdd(r, up);
-  }
-  return hn::And(hn::Eq(hn::Min(hn::Max(v, a), b), v), hn::Eq(hn::LoadU(d, m), hn::Zero(d)));
-}
-
-// From k on, whole vectors of d: the index of the first pixel whose joining is kJoins, or the
-// first index that no whole vector covers (with `found` false).
-template <bool kJoins, class D>
-HWY_INLINE size_t FirstWhereIn(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t k, size_t n,
-                               uint8_t lo, uint8_t up, bool& found) {
-  const size_t L = hn::Lanes(d);
-  const auto vlo = hn::Set(d, lo), vup = hn::Set(d, up);
-  for (; k + L <= n; k += L) {
-    const auto j = Joins(d, s + k, m + k, ref ? ref + k : nullptr, vlo, vup);
-    const auto hit = kJoins ? j : hn::Not(j);
-    if (!hn::AllFalse(d, hit)) {
-      found = true;
-      return k + static_cast<size_t>(hn::FindFirstTrue(d, hit));
-    }
-  }
-  return k;
-}
-
-// The index of the first of n pixels whose joining is kJoins, or n. Full vectors, then
-// 16-byte ones for the tail (runs are often shorter than a wide vector), then single pixels.
-template <bool kJoins>
-size_t FirstWhere(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
-  bool found = false;
-  size_t k = FirstWhereIn<kJoins>(hn::ScalableTag<uint8_t>(), s, m, ref, 0, n, lo, up, found);
-  if (!found) k = FirstWhereIn<kJoins>(hn::CappedTag<uint8_t, 16>(), s, m, ref, k, n, lo, up, found);
-  if (found) return k;
-  while (k < n && Joins1(s[k], m[k], ref ? ref + k : nullptr, lo, up) != kJoins) ++k;
-  return k;
-}
-
-// The number of leading pixels of n that join.
-size_t RunRight(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
-  return FirstWhere<false>(s, m, ref, n, lo, up);
-}
-
-// The index of the first of n pixels that joins, or n.
-size_t FirstJoining(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
-  return FirstWhere<true>(s, m, ref, n, lo, up);
-}
-
-// From k on, whole vectors of d ending at s[-k]: pixels that all join; returns the first k
-// whose vector does not, or that no whole vector covers.
-template <class D>
-HWY_INLINE size_t JoiningLeftIn(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t k, size_t n,
-                                uint8_t lo, uint8_t up) {
-  const size_t L = hn::Lanes(d);
-  const auto vlo = hn::Set(d, lo), vup = hn::Set(d, up);
-  for (; k + L <= n; k += L) {
-    const size_t back = k + L - 1;
-    if (!hn::AllTrue(d, Joins(d, s - back, m - back, ref ? ref - back : nullptr, vlo, vup))) break;
-  }
-  return k;
-}
-
-// The number of pixels s[0], s[-1], ... s[1 - n] that join before the first that does not.
-size_t RunLeft(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_t n, uint8_t lo, uint8_t up) {
-  size_t k = JoiningLeftIn(hn::ScalableTag<uint8_t>(), s, m, ref, 0, n, lo, up);
-  k = JoiningLeftIn(hn::CappedTag<uint8_t, 16>(), s, m, ref, k, n, lo, up);
-  while (k < n && Joins1(s[-static_cast<ptrdiff_t>(k)], m[-static_cast<ptrdiff_t>(k)],
-                         ref ? ref - k : nullptr, lo, up))
-    ++k;
-  return k;
-}
-
-}  // namespace HWY_NAMESPACE
-}  // namespace hbx
-HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-#include "runtime/dispatch.h"
-
-namespace hbx {
-HWY_EXPORT(RunRight);
-HWY_EXPORT(RunLeft);
-HWY_EXPORT(FirstJoining);
-}  // namespace hbx
-
-namespace {
 
 using Scan = size_t (*)(const uint8_t*, const uint8_t*, const uint8_t*, size_t, uint8_t, uint8_t);
 struct Scans {
@@ -146,10 +41,6 @@ size_t scalarFirst(const uint8_t* s, const uint8_t* m, const uint8_t* ref, size_
 }
 
 constexpr Scans kScalarScans{scalarRight, scalarLeft, scalarFirst};
-Scans vectorScans() {
-  return {HWY_DYNAMIC_DISPATCH(hbx::RunRight), HWY_DYNAMIC_DISPATCH(hbx::RunLeft),
-          HWY_DYNAMIC_DISPATCH(hbx::FirstJoining)};
-}
 
 // A filled run of one row waiting for its neighbours to be scanned, stored as three uint32
 // (the work buffer need not be aligned).
@@ -178,6 +69,12 @@ class RunStack {
     y = r[0], xl = r[1], xr = r[2];
     return true;
   }
+  // The caller's buffer and its bytes (null when the stack lives on the heap), for a fill that
+  // lays out its own work there instead.
+  uint8_t* callerBuffer(size_t& bytes) const {
+    bytes = owned_ || !data_ ? 0 : capacity_ * kRecord;
+    return bytes ? data_ : nullptr;
+  }
 
  private:
   bool grow() {
@@ -194,6 +91,30 @@ class RunStack {
   bool owned_ = false;
 };
 
+// The work of the level-1 fill on bits, in one block: per row the pixels filled (nw words) and
+// the words whose neighbour rows changed since the row was last looked at (nd words); three
+// rows' worth of scratch words (seeds, joining rightward and leftward); the stack of rows to
+// look at and a state byte per row.
+struct BitRows {
+  size_t nw, nd;
+  uint64_t *filled, *pending, *seeds, *pass, *passLeft;
+  uint32_t* stack;
+  uint8_t* state;
+  static uint64_t bytes(uint32_t w, uint32_t h) {
+    const uint64_t nw = (uint64_t{w} + 63) / 64, nd = (nw + 63) / 64;
+    return 8 * (uint64_t{h} * (nw + nd) + 3 * nw) + 5 * uint64_t{h} + 7;
+  }
+  // Lays the block out in p (bytes(w, h) bytes, any alignment); only the states need zeros.
+  BitRows(void* p, uint32_t w, uint32_t h) : nw((size_t{w} + 63) / 64), nd((nw + 63) / 64) {
+    auto* words = reinterpret_cast<uint64_t*>((reinterpret_cast<uintptr_t>(p) + 7) & ~uintptr_t{7});
+    filled = words, pending = filled + size_t{h} * nw, seeds = pending + size_t{h} * nd;
+    pass = seeds + nw, passLeft = pass + nw;
+    stack = reinterpret_cast<uint32_t*>(passLeft + nw);
+    state = reinterpret_cast<uint8_t*>(stack + h);
+    std::memset(state, 0, h);
+  }
+};
+
 struct Image {
   const uint8_t* src;
   uint32_t w, h, srcStride;
@@ -206,6 +127,11 @@ struct Image {
 struct Filled {
   uint64_t area = 0;
   uint32_t x0 = UINT32_MAX, y0 = UINT32_MAX, x1 = 0, y1 = 0;
+  void add(uint32_t y, uint32_t xl, uint32_t xr) {
+    area += size_t{xr} - xl + 1;
+    x0 = std::min(x0, xl), x1 = std::max(x1, xr);
+    y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
 };
 
 // Fills from (sx, sy), which must be inside the image. floating: pixels are compared with the
@@ -215,9 +141,7 @@ bool floodFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, boo
                RunStack& stack, Filled& out, const Scans& scan) {
   auto mark = [&](uint32_t y, uint32_t xl, uint32_t xr) {
     std::memset(im.maskRow(y) + xl, fillValue, size_t{xr} - xl + 1);
-    out.area += size_t{xr} - xl + 1;
-    out.x0 = std::min(out.x0, xl), out.x1 = std::max(out.x1, xr);
-    out.y0 = std::min(out.y0, y), out.y1 = std::max(out.y1, y);
+    out.add(y, xl, xr);
     return stack.push(y, xl, xr);
   };
   // The run through (x, y), a pixel that joins: extended left and right along the row.
@@ -251,6 +175,443 @@ bool floodFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, boo
   return true;
 }
 
+}  // namespace
+#endif
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "features/floodfill.cpp"
+#include <hwy/foreach_target.h>
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace hbx {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Lanes of v in [r - lo, r + up] (saturated).
+template <class V>
+HWY_INLINE auto InRangeOf(V v, V r, V lo, V up) {
+  return hn::Eq(hn::Min(hn::Max(v, hn::SaturatedSub(r, lo)), hn::SaturatedAdd(r, up)), v);
+}
+
+// Level 1 on images 17 to 64 pixels wide: the reference's scan-line algorithm with every scan a
+// run of whole vectors of d (Lanes(d) < w) that stay inside the row. A window that would cross
+// the row's end is moved back to end there, and the lanes it repeats are masked off, so no scan
+// has a scalar tail. Pixels are s, mask bytes m; the floating range compares a pixel with
+// ref[q + shift] (the row it is reached from, or the horizontal neighbour), the fixed range
+// with [lo, up].
+template <bool kFloating, class D>
+HWY_INLINE hn::Mask<D> JoinsAt(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift,
+                               size_t start, hn::Vec<D> lo, hn::Vec<D> up) {
+  const auto v = hn::LoadU(d, s + start);
+  const auto free = hn::Eq(hn::LoadU(d, m + start), hn::Zero(d));
+  if (!kFloating) return hn::And(hn::Eq(hn::Min(hn::Max(v, lo), up), v), free);
+  return hn::And(InRangeOf(v, hn::LoadU(d, ref + static_cast<size_t>(static_cast<ptrdiff_t>(start) + shift)), lo, up),
+                 free);
+}
+
+// The first pixel q in [p, last] (p <= last < w) whose joining is kWant, or a position past last.
+template <bool kWant, bool kFloating, class D>
+HWY_INLINE size_t ScanForward(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift, size_t p,
+                              size_t last, size_t w, hn::Vec<D> lo, hn::Vec<D> up) {
+  const size_t L = hn::Lanes(d);
+  for (;;) {
+    const size_t start = std::min(p, w - L);
+    auto hit = JoinsAt<kFloating>(d, s, m, ref, shift, start, lo, up);
+    if (!kWant) hit = hn::Not(hit);
+    if (start < p) hit = hn::AndNot(hn::FirstN(d, p - start), hit);
+    if (!hn::AllFalse(d, hit)) return start + static_cast<size_t>(hn::FindFirstTrue(d, hit));
+    p = start + L;
+    if (p > last) return p;
+  }
+}
+
+// The lanes of a mask of at most 64 lanes as bits, lane i in bit i.
+template <class D>
+HWY_INLINE uint64_t MaskBits(D d, hn::Mask<D> mask) {
+  uint8_t bytes[8] = {};
+  hn::StoreMaskBits(d, mask, bytes);
+  uint64_t bits = 0;
+  for (size_t i = 0; i < (hn::Lanes(d) + 7) / 8; ++i) bits |= uint64_t{bytes[i]} << (8 * i);
+  return bits;
+}
+
+// Scanning left from p (p + 1 < w): the lowest b such that pixels b..p all join.
+template <bool kFloating, class D>
+HWY_INLINE size_t ScanBack(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift, size_t p,
+                           hn::Vec<D> lo, hn::Vec<D> up) {
+  const size_t L = hn::Lanes(d);
+  for (;;) {
+    const size_t start = p + 1 >= L ? p + 1 - L : 0;
+    uint64_t stops = MaskBits(d, hn::Not(JoinsAt<kFloating>(d, s, m, ref, shift, start, lo, up)));
+    const size_t used = p - start + 1;  // lanes at or below p
+    if (used < 64) stops &= (uint64_t{1} << used) - 1;
+    if (stops) return start + static_cast<size_t>(64 - hwy::Num0BitsAboveMS1Bit_Nonzero64(stops));
+    if (!start) return 0;
+    p = start - 1;
+  }
+}
+
+template <bool kFloating, class D>
+bool FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
+              RunStack& stack, Filled& out) {
+  const auto vlo = hn::Set(d, lo), vup = hn::Set(d, up);
+  const size_t w = im.w;
+  // The run through (x, y), a pixel that joins; left of x only when that pixel may join.
+  auto runAt = [&](size_t x, uint32_t y, bool scanLeft, size_t& end) {
+    const uint8_t* s = im.row(y);
+    uint8_t* m = im.maskRow(y);
+    const size_t begin = scanLeft && x ? ScanBack<kFloating>(d, s, m, s, 1, x - 1, vlo, vup) : x;
+    end = x + 1 < w ? ScanForward<false, kFloating>(d, s, m, s, -1, x + 1, w - 1, w, vlo, vup) - 1 : x;
+    std::memset(m + begin, fillValue, end - begin + 1);
+    const auto xl = static_cast<uint32_t>(begin), xr = static_cast<uint32_t>(end);
+    out.add(y, xl, xr);
+    return stack.push(y, xl, xr);
+  };
+  size_t end;
+  if (!runAt(sx, sy, true, end)) return false;
+  uint32_t y, xl, xr;
+  while (stack.pop(y, xl, xr)) {
+    for (int dir = -1; dir <= 1; dir += 2) {
+      if ((dir < 0 && y == 0) || (dir > 0 && y + 1 >= im.h)) continue;
+      const uint32_t y2 = y + dir;
+      const uint8_t* s = im.row(y2);
+      const uint8_t* m = im.maskRow(y2);
+      const uint8_t* ref = im.row(y);
+      for (size_t x = xl;;) {
+        x = ScanForward<true, kFloating>(d, s, m, ref, 0, x, xr, w, vlo, vup);
+        if (x > xr) break;
+        // With the fixed range the pixels passed over do not join, so the run starts at x
+        // unless x is the first pixel looked at; its end + 1 does not join either.
+        if (!runAt(x, y2, kFloating || x == xl, end)) return false;
+        x = end + (kFloating ? 1 : 2);
+        if (x > xr) break;
+      }
+    }
+  }
+  return true;
+}
+
+// Pixels x + 1 .. x + 63 reach down to x through p (bit i: pixel i joins from pixel i + 1),
+// doubling the reach at each step. A step that adds nothing ends it: nothing is reached at that
+// distance, so nothing further either.
+HWY_INLINE uint64_t SpreadDown(uint64_t x, uint64_t p) {
+  for (int step = 1; step < 64; step *= 2) {
+    const uint64_t more = (x >> step) & p & ~x;
+    if (!more) break;
+    x |= more;
+    p &= p >> step;
+  }
+  return x;
+}
+
+// The fill on bits, for images wider than 64 pixels: a row at a time, 64 pixels to a word. The
+// pixels of a row that newly join from its filled neighbours (seeds) spread right by a carry
+// through the joining pixels and left by SpreadDown, word to word; the words that changed wake
+// the two neighbour rows there. Each change wakes a bounded amount of work, so the cost follows
+// the filled area and the rows it reaches, not the image. Joining as in the scans: a pixel reached from q joins when
+// its mask byte is 0 and it lies in [lo, up], or for the floating range in [q - lo, q + up].
+template <bool kFloating, class D>
+class BitFill {
+ public:
+  BitFill(D d, const Image& im, uint8_t fillValue, uint8_t lo, uint8_t up, BitRows& rows, Filled& out)
+      : d_(d), im_(im), rows_(rows), out_(out), w_(im.w), fill_(fillValue), lo_(hn::Set(d, lo)),
+        up_(hn::Set(d, up)) {}
+
+  void run(uint32_t sx, uint32_t sy) {
+    ready(sy);
+    const size_t k = sx / 64;
+    if (!kFloating) rows_.pass[k] = joining(sy, nullptr, 0, k);
+    rows_.seeds[k] = uint64_t{1} << (sx % 64);
+    spread(sy, k, k);
+    while (depth_) {
+      const uint32_t r = rows_.stack[--depth_];
+      rows_.state[r] &= static_cast<uint8_t>(~kQueued);
+      uint64_t* pending = rows_.pending + size_t{r} * rows_.nd;
+      for (size_t i = 0; i < rows_.nd; ++i) {
+        for (uint64_t bits = pending[i]; bits;) {
+          // A run of woken words [ka, kb].
+          const size_t first = hwy::Num0BitsBelowLS1Bit_Nonzero64(bits);
+          const uint64_t above = ~(bits >> first);
+          const size_t count = above ? hwy::Num0BitsBelowLS1Bit_Nonzero64(above) : 64 - first;
+          bits &= count + first >= 64 ? 0 : ~uint64_t{0} << (first + count);
+          look(r, 64 * i + first, 64 * i + first + count - 1);
+        }
+        pending[i] = 0;
+      }
+    }
+  }
+
+ private:
+  static constexpr uint8_t kReady = 1, kQueued = 2;
+
+  uint64_t* filledRow(uint32_t r) const { return rows_.filled + size_t{r} * rows_.nw; }
+  // The row's words start cleared on its first use.
+  HWY_INLINE void ready(uint32_t r) {
+    if (!(rows_.state[r] & kReady)) clear(r);
+  }
+  HWY_NOINLINE void clear(uint32_t r) {
+    std::memset(filledRow(r), 0, rows_.nw * 8);
+    std::memset(rows_.pending + size_t{r} * rows_.nd, 0, rows_.nd * 8);
+    rows_.state[r] |= kReady;
+  }
+  // Row r (ready) wakes at the words of first..last where `changed` has a pixel beside one that
+  // r has not filled.
+  void wake(uint32_t r, const uint64_t* changed, size_t first, size_t last) {
+    uint64_t* pending = rows_.pending + size_t{r} * rows_.nd;
+    const uint64_t* filled = filledRow(r);
+    for (size_t j = first; j <= last; ++j)
+      pending[j / 64] |= uint64_t{(changed[j] & ~filled[j]) != 0} << (j % 64);
+    if (rows_.state[r] & kQueued) return;
+    rows_.state[r] |= kQueued;
+    rows_.stack[depth_++] = r;
+  }
+
+  // Bit i: pixel 64 k + i of row r joins from ref[64 k + i + shift] (the fixed range needs no
+  // ref); 0 past the row. Windows of 64 pixels are moved inside the row and their bits shifted
+  // back (w > 64 leaves room for the shift).
+  HWY_INLINE uint64_t joining(uint32_t r, const uint8_t* ref, ptrdiff_t shift, size_t k) const {
+    const size_t a = 64 * k, lowest = shift < 0 ? 1 : 0, highest = w_ - 64 - (shift > 0 ? 1 : 0);
+    const size_t b = std::min(std::max(a, lowest), highest);
+    if (a >= b + 64) return 0;  // the last pixel, which has no right neighbour
+    const uint8_t* s = im_.row(r);
+    const uint8_t* m = im_.maskRow(r);
+    const size_t L = hn::Lanes(d_);
+    uint64_t bits = 0;
+    for (size_t i = 0; i < 64; i += L)
+      bits |= MaskBits(d_, JoinsAt<kFloating>(d_, s, m, ref, shift, b + i, lo_, up_)) << i;
+    return b < a ? bits >> (a - b) : bits << (b - a);
+  }
+
+  // The floating range's joining from two references at once (the pixel and mask loads
+  // shared) where one window inside the row serves both; else each on its own.
+  void joining2(uint32_t r, const uint8_t* refA, ptrdiff_t shiftA, const uint8_t* refB, ptrdiff_t shiftB, size_t k,
+                uint64_t& a, uint64_t& b) const {
+    const size_t x = 64 * k;
+    if (x < size_t{shiftA < 0 || shiftB < 0} || x + 64 + (shiftA > 0 || shiftB > 0) > w_) {
+      a = joining(r, refA, shiftA, k), b = joining(r, refB, shiftB, k);
+      return;
+    }
+    const uint8_t* s = im_.row(r) + x;
+    const uint8_t* m = im_.maskRow(r) + x;
+    refA += static_cast<ptrdiff_t>(x) + shiftA, refB += static_cast<ptrdiff_t>(x) + shiftB;
+    const size_t L = hn::Lanes(d_);
+    a = b = 0;
+    for (size_t i = 0; i < 64; i += L) {
+      const auto v = hn::LoadU(d_, s + i);
+      const auto free = hn::Eq(hn::LoadU(d_, m + i), hn::Zero(d_));
+      a |= MaskBits(d_, hn::And(InRangeOf(v, hn::LoadU(d_, refA + i), lo_, up_), free)) << i;
+      b |= MaskBits(d_, hn::And(InRangeOf(v, hn::LoadU(d_, refB + i), lo_, up_), free)) << i;
+    }
+  }
+
+  // Words ka..kb of row r woke: the pixels there that join from a filled neighbour spread.
+  void look(uint32_t r, size_t ka, size_t kb) {
+    const bool hasUp = r > 0, hasDown = r + 1 < im_.h;
+    if (hasUp) ready(r - 1);
+    if (hasDown) ready(r + 1);
+    const uint64_t* up = hasUp ? filledRow(r - 1) : nullptr;
+    const uint64_t* down = hasDown ? filledRow(r + 1) : nullptr;
+    uint64_t any = 0;
+    for (size_t k = ka; k <= kb; ++k) {
+      const uint64_t fu = up ? up[k] : 0, fd = down ? down[k] : 0;
+      uint64_t seeds = 0;
+      if (!kFloating) {
+        rows_.pass[k] = joining(r, nullptr, 0, k);
+        seeds = (fu | fd) & rows_.pass[k];
+      } else if (fu | fd) {
+        // Both comparisons in one pass (a row without a neighbour compares with itself).
+        uint64_t a, b;
+        joining2(r, im_.row(up ? r - 1 : r), 0, im_.row(down ? r + 1 : r), 0, k, a, b);
+        seeds = (fu & a) | (fd & b);
+      }
+      rows_.seeds[k] = seeds;
+      any |= seeds;
+    }
+    if (!any) return;
+    if (ka == kb)
+      spreadWord(r, ka);
+    else
+      spread(r, ka, kb);
+  }
+
+  // Spreads the seeds of words ka..kb of row r along the row and marks what joined.
+  void spread(uint32_t r, size_t ka, size_t kb) {
+    uint64_t* x = rows_.seeds;
+    uint64_t* pass = rows_.pass;
+    // Right: adding the seeds to the joining pixels carries through each run they start in.
+    uint64_t carry = 0;
+    size_t k = ka;
+    for (; k < rows_.nw && (k <= kb || carry); ++k) {
+      const uint64_t seeds = k <= kb ? x[k] : 0;
+      if (kFloating)
+        joining2(r, im_.row(r), -1, im_.row(r), 1, k, pass[k], rows_.passLeft[k]);
+      else if (k > kb)
+        pass[k] = joining(r, nullptr, 0, k);
+      const uint64_t a = pass[k] | seeds, t = a + seeds, u = t + carry;
+      carry = (t < a) | (u < t);
+      x[k] = ((u ^ a) & a) | seeds;
+    }
+    const size_t end = k - 1;
+    // Left, from the rightmost word written; below ka only while pixel 0 of the word above joined.
+    uint64_t in = 0;
+    size_t begin = end + 1;
+    for (size_t j = end + 1; j-- > 0;) {
+      if (j < ka && !in) break;
+      const uint64_t p = j >= ka ? (kFloating ? rows_.passLeft[j] : pass[j])
+                                 : joining(r, kFloating ? im_.row(r) : nullptr, kFloating ? 1 : 0, j);
+      uint64_t v = (j >= ka ? x[j] : 0) | (in & p);
+      v = SpreadDown(v, p);
+      x[j] = v;
+      begin = j;
+      in = (v & 1) << 63;
+    }
+    record(r, begin, end);
+  }
+
+  // spread() of a single word k whose pixels stay inside it (the common case of a narrow
+  // fill), without its loops; others take spread().
+  void spreadWord(uint32_t r, size_t k) {
+    uint64_t* x = rows_.seeds;
+    const uint64_t seeds = x[k];
+    uint64_t right = rows_.pass[k], left = right;
+    if (kFloating) joining2(r, im_.row(r), -1, im_.row(r), 1, k, right, left);
+    const uint64_t a = right | seeds, t = a + seeds;
+    uint64_t v = ((t ^ a) & a) | seeds;
+    v = SpreadDown(v, left);
+    if (t < a || (k && (v & 1))) return spread(r, k, k);
+    x[k] = v;
+    record(r, k, k);
+  }
+
+  // What joined in words begin..end of row r (the seeds' words now): mask bytes and the
+  // record, then each neighbour row wakes at the words that changed if it can gain a pixel
+  // there (one beside a new pixel that it has not filled).
+  void record(uint32_t r, size_t begin, size_t end) {
+    const uint64_t* x = rows_.seeds;
+    const uint64_t* up = r > 0 ? (ready(r - 1), filledRow(r - 1)) : nullptr;
+    const uint64_t* down = r + 1 < im_.h ? (ready(r + 1), filledRow(r + 1)) : nullptr;
+    uint64_t* filled = filledRow(r);
+    uint64_t upGains = 0, downGains = 0, area = 0;
+    size_t first = end + 1, last = 0;
+    for (size_t j = begin; j <= end; ++j) {
+      const uint64_t bits = x[j];
+      if (!bits) continue;
+      filled[j] |= bits;
+      markMask(r, j, bits);
+      area += hwy::PopCount(bits);
+      first = std::min(first, j), last = j;
+      if (up) upGains |= bits & ~up[j];
+      if (down) downGains |= bits & ~down[j];
+    }
+    if (first > end) return;
+    out_.area += area;
+    out_.x0 = std::min(out_.x0, static_cast<uint32_t>(64 * first + hwy::Num0BitsBelowLS1Bit_Nonzero64(x[first])));
+    out_.x1 = std::max(out_.x1, static_cast<uint32_t>(64 * last + 63 - hwy::Num0BitsAboveMS1Bit_Nonzero64(x[last])));
+    out_.y0 = std::min(out_.y0, r), out_.y1 = std::max(out_.y1, r);
+    if (upGains && gains(r - 1, r, up, first, last)) wake(r - 1, x, first, last);
+    if (downGains && gains(r + 1, r, down, first, last)) wake(r + 1, x, first, last);
+  }
+
+  // Whether row n gains a pixel beside the new pixels of row r (seeds[first..last]): worked out
+  // here when they are a word or two (a narrow fill, where a look costs more), else left to the
+  // look.
+  bool gains(uint32_t n, uint32_t r, const uint64_t* filledN, size_t first, size_t last) const {
+    if (last - first > 1) return true;
+    const uint64_t* x = rows_.seeds;
+    for (size_t j = first; j <= last; ++j)
+      if ((x[j] & ~filledN[j]) && (x[j] & joining(n, kFloating ? im_.row(r) : nullptr, 0, j))) return true;
+    return false;
+  }
+
+  // The mask bytes of pixels `bits` of word k of row r. Whole words lie inside the row, where a
+  // target without byte-masked stores may rewrite the other bytes unchanged.
+  void markMask(uint32_t r, size_t k, uint64_t bits) {
+    uint8_t* m = im_.maskRow(r) + 64 * k;
+    const size_t L = hn::Lanes(d_);
+    if (64 * k + 64 > w_) {
+      for (uint64_t rest = bits; rest; rest &= rest - 1) m[hwy::Num0BitsBelowLS1Bit_Nonzero64(rest)] = fill_;
+      return;
+    }
+    const auto v = hn::Set(d_, fill_);
+    uint8_t bytes[8];
+    for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+    for (size_t i = 0; i < 64; i += L) {
+      const uint64_t part = L == 64 ? bits : (bits >> i) & ((uint64_t{1} << L) - 1);
+      if (!part) continue;
+      if (part == (L == 64 ? ~uint64_t{0} : (uint64_t{1} << L) - 1))
+        hn::StoreU(v, d_, m + i);
+      else
+        hn::BlendedStore(v, hn::LoadMaskBits(d_, bytes + i / 8), d_, m + i);
+    }
+  }
+
+  D d_;
+  const Image& im_;
+  BitRows& rows_;
+  Filled& out_;
+  const size_t w_;
+  const uint8_t fill_;
+  const hn::Vec<D> lo_, up_;
+  size_t depth_ = 0;
+};
+
+template <bool kFloating>
+bool FillOnBits(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
+                RunStack& stack, Filled& out) {
+  // The simple fill's work buffer always holds the bits (12 bytes per two pixels of a row
+  // against about one bit per pixel); the merged fill takes them from the heap.
+  size_t have;
+  uint8_t* work = stack.callerBuffer(have);
+  const uint64_t need = BitRows::bytes(im.w, im.h);
+  void* heap = nullptr;
+  if (!work || have < need) {
+    heap = hbx::allocateBytes(need);
+    if (!heap) return false;
+  }
+  BitRows rows(heap ? heap : work, im.w, im.h);
+  BitFill<kFloating, hn::CappedTag<uint8_t, 64>>({}, im, fillValue, lo, up, rows, out).run(sx, sy);
+  hbx::trackedFree(heap);
+  return true;
+}
+
+// Fills what the reference's floodFill fills: on bits above 64 pixels of width, else by vector
+// scans; images too narrow for a 16-byte window take the reference.
+bool FloodFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, bool floating, uint8_t lo, uint8_t up,
+               RunStack& stack, Filled& out) {
+  const hn::CappedTag<uint8_t, 64> full;
+  const hn::CappedTag<uint8_t, 16> narrow;
+  if (im.w > 64)
+    return floating ? FillOnBits<true>(im, sx, sy, fillValue, lo, up, stack, out)
+                    : FillOnBits<false>(im, sx, sy, fillValue, lo, up, stack, out);
+  if (im.w > hn::Lanes(full))
+    return floating ? FillRows<true>(full, im, sx, sy, fillValue, lo, up, stack, out)
+                    : FillRows<false>(full, im, sx, sy, fillValue, lo, up, stack, out);
+  if (im.w > hn::Lanes(narrow))
+    return floating ? FillRows<true>(narrow, im, sx, sy, fillValue, lo, up, stack, out)
+                    : FillRows<false>(narrow, im, sx, sy, fillValue, lo, up, stack, out);
+  return floodFill(im, sx, sy, fillValue, floating, lo, up, stack, out, kScalarScans);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace hbx
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+#include "runtime/dispatch.h"
+
+namespace hbx {
+HWY_EXPORT(FloodFill);
+}  // namespace hbx
+
+namespace {
+
+using Filler = bool (*)(const Image&, uint32_t, uint32_t, uint8_t, bool, uint8_t, uint8_t, RunStack&, Filled&);
+bool referenceFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, bool floating, uint8_t lo,
+                   uint8_t up, RunStack& stack, Filled& out) {
+  return floodFill(im, sx, sy, fillValue, floating, lo, up, stack, out, kScalarScans);
+}
+
 void writeComponent(hbxConnectedComponent* comp, const Filled& f, uint8_t value) {
   if (!comp) return;
   *comp = {};
@@ -268,7 +629,7 @@ bool fillable(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue) {
 
 void floodfillSimple(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* mask,
                      uint32_t maskStride, uint32_t seedX, uint32_t seedY, uint8_t fillValue,
-                     hbxConnectedComponent* comp, uint8_t tolerance, uint8_t* work, const Scans& scan) {
+                     hbxConnectedComponent* comp, uint8_t tolerance, uint8_t* work, Filler fill) {
   const Image im{src, w, h, srcStride ? srcStride : w, mask, maskStride ? maskStride : w};
   Filled f;
   uint8_t seedValue = 0;
@@ -278,14 +639,14 @@ void floodfillSimple(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStr
     const uint8_t up = static_cast<uint8_t>(std::min(255, seedValue + tolerance));
     // Runs of one row are at least one pixel apart, so (w + 1) / 2 per row at most.
     RunStack stack(work, size_t{h} * ((size_t{w} + 1) / 2));
-    HBX_FATAL_CHECK(floodFill(im, seedX, seedY, fillValue, false, lo, up, stack, f, scan));
+    HBX_FATAL_CHECK(fill(im, seedX, seedY, fillValue, false, lo, up, stack, f));
   }
   writeComponent(comp, f, seedValue);
 }
 
 hbxStatus floodfillMerged(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* mask,
                           uint32_t maskStride, uint32_t seedX, uint32_t seedY, uint32_t loDiff, uint32_t upDiff,
-                          uint32_t fillValue, const Scans& scan) {
+                          uint32_t fillValue, Filler fill) {
   const Image im{src, w, h, srcStride ? srcStride : w, mask, maskStride ? maskStride : w};
   const uint8_t value = static_cast<uint8_t>(fillValue);
   if (!fillable(im, seedX, seedY, value)) return HBX_OK;
@@ -293,7 +654,7 @@ hbxStatus floodfillMerged(const uint8_t* src, uint32_t w, uint32_t h, uint32_t s
   Filled f;
   const uint8_t lo = static_cast<uint8_t>(std::min<uint32_t>(loDiff, 255));
   const uint8_t up = static_cast<uint8_t>(std::min<uint32_t>(upDiff, 255));
-  if (floodFill(im, seedX, seedY, value, true, lo, up, stack, f, scan)) return HBX_OK;
+  if (fill(im, seedX, seedY, value, true, lo, up, stack, f)) return HBX_OK;
   hbx::outOfMemory();
   return HBX_BAD_ARGUMENT;
 }
@@ -306,7 +667,7 @@ extern "C" void hbxFloodfillCommonu8(const uint8_t* src, uint32_t w, uint32_t h,
                                      uint32_t maskStride, uint32_t seedX, uint32_t seedY, uint8_t fillValue,
                                      hbxConnectedComponent* comp, uint8_t tolerance, uint8_t* work) {
   floodfillSimple(src, w, h, srcStride, mask, maskStride, seedX, seedY, fillValue, comp, tolerance, work,
-                  kScalarScans);
+                  referenceFill);
 }
 
 extern "C" void hbxFloodfillSimpleu8C(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride, uint8_t* mask,
@@ -319,21 +680,21 @@ extern "C" void hbxFloodfillSimpleu8V(const uint8_t* src, uint32_t w, uint32_t h
                                       uint32_t maskStride, uint32_t seedX, uint32_t seedY, uint8_t fillValue,
                                       hbxConnectedComponent* comp, uint8_t tolerance, uint8_t* work) {
   floodfillSimple(src, w, h, srcStride, mask, maskStride, seedX, seedY, fillValue, comp, tolerance, work,
-                  vectorScans());
+                  HWY_DYNAMIC_DISPATCH(hbx::FloodFill));
 }
 
 extern "C" hbxStatus hbxFloodfillMergedu8C(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                            uint8_t* mask, uint32_t maskStride, uint32_t seedX, uint32_t seedY,
                                            uint32_t loDiff, uint32_t upDiff, uint32_t fillValue) {
   return floodfillMerged(src, w, h, srcStride, mask, maskStride, seedX, seedY, loDiff, upDiff, fillValue,
-                         kScalarScans);
+                         referenceFill);
 }
 
 extern "C" hbxStatus hbxFloodfillMergedu8V(const uint8_t* src, uint32_t w, uint32_t h, uint32_t srcStride,
                                            uint8_t* mask, uint32_t maskStride, uint32_t seedX, uint32_t seedY,
                                            uint32_t loDiff, uint32_t upDiff, uint32_t fillValue) {
   return floodfillMerged(src, w, h, srcStride, mask, maskStride, seedX, seedY, loDiff, upDiff, fillValue,
-                         vectorScans());
+                         HWY_DYNAMIC_DISPATCH(hbx::FloodFill));
 }
 
 // ---- Entry points ---------------------------------------------------------------------

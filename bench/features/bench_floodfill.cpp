@@ -1,6 +1,6 @@
 // Flood fill of a 1920x1080 image that one region covers but for scattered barriers, at level 0
-// and level 1 beside cv::floodFill (one thread, mask only; every run clears the mask first), and
-// region growing of the same image.
+// and level 1 beside cv::floodFill (one thread, mask only; every run clears the mask first), the
+// same on narrow regions, and region growing of the same image.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -60,6 +60,41 @@ void BM_FloodfillOpenCv(benchmark::State& st) {
   st.counters["area"] = area;
 }
 
+// Narrow regions, the hard case for a fill that works on whole words of pixels: a band six
+// pixels wide along a diagonal (kind 0), and corridors one pixel wide joined at alternate ends
+// (kind 1, a million pixels in 960 columns). Fixed range, level 0 or 1 beside OpenCV (level -1).
+cv::Mat corridors(int kind) {
+  cv::Mat img(kH, kW, CV_8U);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool wall = kind == 0 ? (x / 2 + y) % 4 == 0 : x % 2 == 1 && y != ((x / 2) % 2 == 0 ? kH - 1 : 0);
+      img.at<uint8_t>(y, x) = wall ? 200 : 10;
+    }
+  return img;
+}
+
+void BM_FloodfillNarrow(benchmark::State& st) {
+  cv::setNumThreads(1);
+  const int level = int(st.range(0));
+  const cv::Mat img = corridors(int(st.range(1)));
+  const int sx = st.range(1) ? 0 : 901, sy = st.range(1) ? 0 : 500;
+  std::vector<uint8_t> mask(size_t(kW) * kH), work(HBX_FLOODFILL_WORK_BYTES(kW, kH));
+  cv::Mat cvMask(kH + 2, kW + 2, CV_8U);
+  hbxConnectedComponent c{};
+  if (level >= 0) hbxSetOperationMode(level ? HBX_OP_EXT_VECTOR : HBX_OP_EXT_REFERENCE);
+  for (auto _ : st) {
+    if (level < 0) {
+      cvMask.setTo(0);
+      c.area = cv::floodFill(img, cvMask, {sx, sy}, cv::Scalar(), nullptr, cv::Scalar(5), cv::Scalar(5),
+                             4 | cv::FLOODFILL_MASK_ONLY | (1 << 8) | cv::FLOODFILL_FIXED_RANGE);
+    } else {
+      std::memset(mask.data(), 0, mask.size());
+      hbxFloodfillSimpleu8(img.data, kW, kH, 0, mask.data(), 0, sx, sy, 1, &c, 5, work.data());
+    }
+  }
+  st.counters["area"] = c.area;
+}
+
 // Region growing beside connected-component labelling of a thresholded image (a workload peer:
 // it labels 8-connected components of a binary image, not similarity regions).
 void BM_RegionGrow(benchmark::State& st) {
@@ -88,4 +123,5 @@ BENCHMARK(BM_FloodfillSimple)->Arg(0)->Arg(1);
 BENCHMARK(BM_FloodfillOpenCv)->Arg(1);  // fixed range, as the simple fill
 BENCHMARK(BM_FloodfillMerged)->Arg(0)->Arg(1);
 BENCHMARK(BM_FloodfillOpenCv)->Arg(0);  // floating range, as the merged fill
+BENCHMARK(BM_FloodfillNarrow)->ArgsProduct({{0, 1, -1}, {0, 1}});
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // Shapes at level 0 and level 1 beside OpenCV (one thread): bounding rectangle of 1,000,000
-// points, hull of 100,000, a convex fill of a 1920x1080 image (beside a memset of its bytes)
-// and point-in-polygon tests against a 1000-vertex polygon.
+// points (beside a copy and a read pass of its 8 MB), hull of 100,000, a convex fill of a
+// 1920x1080 image (beside a memset of its bytes) and point-in-polygon tests against a
+// 1000-vertex polygon.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -50,6 +51,18 @@ void BM_BoundingRectangleOpenCv(benchmark::State& st) {
   cv::setNumThreads(1);
   const auto p = randomPoints(1000000, 1);
   for (auto _ : st) benchmark::DoNotOptimize(cv::boundingRect(p));
+}
+
+// The rectangle only reads its 8 MB: a copy of the same bytes, and a read pass over as many
+// bytes (memchr for a byte that is absent), show what the memory allows.
+void BM_BoundingRectangleMemcpy(benchmark::State& st) {
+  const auto p = randomPoints(1000000, 1);
+  std::vector<cv::Point> copy(p.size());
+  for (auto _ : st) std::memcpy(copy.data(), p.data(), p.size() * sizeof(cv::Point)), benchmark::DoNotOptimize(copy.data());
+}
+void BM_BoundingRectangleReadPass(benchmark::State& st) {
+  const std::vector<uint8_t> bytes(1000000 * sizeof(cv::Point), 0);
+  for (auto _ : st) benchmark::DoNotOptimize(std::memchr(bytes.data(), 1, bytes.size()));
 }
 
 void BM_ConvexHull(benchmark::State& st) {
@@ -105,6 +118,8 @@ void BM_PointPolygonTestOpenCv(benchmark::State& st) {
 
 BENCHMARK(BM_BoundingRectangle)->Arg(0)->Arg(1);
 BENCHMARK(BM_BoundingRectangleOpenCv)->Arg(0);
+BENCHMARK(BM_BoundingRectangleMemcpy);
+BENCHMARK(BM_BoundingRectangleReadPass);
 BENCHMARK(BM_ConvexHull)->Arg(0)->Arg(1);
 BENCHMARK(BM_ConvexHullOpenCv)->Arg(0);
 BENCHMARK(BM_FillConvexPoly)->Args({0, 1})->Args({1, 1})->Args({0, 3})->Args({1, 3});

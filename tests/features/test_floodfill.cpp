@@ -1,5 +1,6 @@
 // Flood fill: a breadth-first model of both ranges at every level and layout, the seed and mask
-// cases that fill nothing, rejections, level rules, the retry, and allocation failure.
+// cases that fill nothing, rejections, level rules, the retry, allocation failure, and level 1
+// on every vector target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "runtime/entry.h"
 #include "tests/features/heap_probe.h"
 #include "tests/support/hbxtest.h"
+#include "tests/support/targets.h"
 
 namespace {
 
@@ -269,3 +271,95 @@ TEST_F(Floodfill, MergedRetriesOnLevelOneAndReportsAllocationFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// Corridors one pixel wide between walls, joined at alternate ends: along the columns
+// (vertical) or the rows.
+Grid serpentine(uint32_t w, uint32_t h, bool vertical) {
+  Grid g{w, h, std::vector<uint8_t>(size_t{w} * h), std::vector<uint8_t>(size_t{w} * h, 0)};
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint32_t across = vertical ? x : y, along = vertical ? y : x, length = vertical ? h : w;
+      const bool wall = across % 2 == 1 && along != ((across / 2) % 2 == 0 ? length - 1 : 0);
+      g.src[size_t{y} * w + x] = wall ? 200 : 10;
+    }
+  return g;
+}
+
+// One wide region of slight noise that most fills cross, broken by walls (small blocks in the
+// image) and barriers (in the mask).
+Grid field(uint32_t w, uint32_t h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Grid g{w, h, std::vector<uint8_t>(size_t{w} * h), std::vector<uint8_t>(size_t{w} * h, 0)};
+  for (size_t i = 0; i < g.src.size(); ++i) {
+    g.src[i] = uint8_t(100 + rng() % 5);
+    if (rng() % 29 == 0) g.mask[i] = 200;
+  }
+  for (uint32_t n = w * h / 100; n-- > 0;) {
+    const uint32_t x0 = rng() % w, y0 = rng() % h, bw = 1 + rng() % 9, bh = 1 + rng() % 4;
+    for (uint32_t y = y0; y < std::min(h, y0 + bh); ++y)
+      for (uint32_t x = x0; x < std::min(w, x0 + bw); ++x) g.src[size_t{y} * w + x] = 250;
+  }
+  return g;
+}
+
+}  // namespace
+
+// Level 1 on each vector target: widths on both sides of one word of 64 pixels and of 64 words
+// (4096 pixels), runs that cross words both ways, corridors that wake rows many times, barriers
+// that hold the fill value. The simple form needs no heap; the merged one reports a failed
+// allocation.
+TEST_F(Floodfill, VectorLevelMatchesTheModelOnEveryTarget) {
+  struct Case {
+    const char* what;
+    Grid g;
+    uint32_t sx, sy;
+    uint8_t tol;
+  };
+  std::vector<Case> cases = {
+      {"field 65", field(65, 40, 11), 64, 39, 4},      {"field 127", field(127, 30, 2), 3, 5, 4},
+      {"field 128", field(128, 33, 3), 120, 16, 4},    {"field 200", field(200, 50, 4), 100, 25, 4},
+      {"field 4200", field(4200, 6, 5), 4199, 5, 4},  {"field 40", field(40, 20, 6), 20, 10, 4},
+      {"field 17", field(17, 9, 7), 0, 8, 4},         {"ragged 150", randomGrid(150, 40, 8), 75, 20, 12},
+      {"rows 130", serpentine(130, 41, false), 129, 40, 0}, {"columns 131", serpentine(131, 20, true), 130, 19, 0},
+      {"rows 4100", serpentine(4100, 5, false), 4099, 4, 0}, {"one row", field(300, 1, 10), 150, 0, 4},
+      {"two rows", field(90, 2, 11), 89, 1, 4},
+  };
+  Case barriers{"barriers of the fill value", field(150, 30, 9), 75, 15, 4};
+  for (auto& m : barriers.g.mask) m = m ? 9 : 0;
+  cases.push_back(barriers);
+  for (Case& c : cases) c.g.mask[size_t{c.sy} * c.g.w + c.sx] = 0;
+  hbxtest::setLevel(hbx::slot::hbxFloodfillSimpleu8, 1);
+  hbxtest::setLevel(hbx::slot::hbxFloodfillMergedu8, 1);
+  hbxtest::atEachVectorTarget([&](const char* target) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << target << ", " << c.what);
+      const Grid& g = c.g;
+      const int v = g.src[size_t{c.sy} * g.w + c.sx];
+      hbxConnectedComponent want, got;
+      const auto expected =
+          model(g, c.sx, c.sy, 9, false, v - std::max(0, v - c.tol), std::min(255, v + c.tol) - v, &want);
+      std::vector<uint8_t> mask = g.mask, work(HBX_FLOODFILL_WORK_BYTES(g.w, g.h) + 3);
+      heapprobe::reset();
+      hbxFloodfillSimpleu8(g.src.data(), g.w, g.h, 0, mask.data(), 0, c.sx, c.sy, 9, &got, c.tol, work.data() + 3);
+      EXPECT_EQ(heapprobe::allocations(), 0u);
+      EXPECT_EQ(mask, expected);
+      EXPECT_TRUE(got == want);
+      mask = g.mask;
+      EXPECT_EQ(hbxFloodfillMergedu8(g.src.data(), g.w, g.h, 0, mask.data(), 0, c.sx, c.sy, c.tol, c.tol / 2, 9),
+                HBX_OK);
+      EXPECT_EQ(mask, model(g, c.sx, c.sy, 9, true, c.tol, c.tol / 2));
+
+    }
+  });
+  const Case& c = cases[3];
+  std::vector<uint8_t> mask = c.g.mask;
+  hbxtest::LogCapture log;
+  heapprobe::failAll(true);
+  EXPECT_EQ(hbxFloodfillMergedu8(c.g.src.data(), c.g.w, c.g.h, 0, mask.data(), 0, c.sx, c.sy, 4, 4, 4),
+            HBX_BAD_ARGUMENT);
+  heapprobe::failAll(false);
+  EXPECT_EQ(log.count(ANDROID_LOG_ERROR), 1u);
+  EXPECT_EQ(heapprobe::live(), 0u);
+}
