@@ -24,15 +24,15 @@ struct PatchTaps {
   }
 };
 
-// The dot products of the patch with N consecutive windows starting at `base` (rows `stride`
-// apart); a block that would read past the readable bytes (`tight`) works on a copy of the
-// `have` first bytes of each row, zero-padded.
 // A zero-padded copy of the `have` first bytes of eight rows, `width` bytes each.
 HWY_NOINLINE void PadRows(const uint8_t* base, size_t stride, size_t have, size_t width, uint8_t* pad) {
   for (int r = 0; r < 8; ++r)
     for (size_t i = 0; i < width; ++i) pad[r * width + i] = i < have ? base[r * stride + i] : 0;
 }
 
+// The dot products of the patch with N consecutive windows starting at `base` (rows `stride`
+// apart); a block that would read past the readable bytes (`tight`) works on a copy of the
+// `have` first bytes of each row, zero-padded.
 template <class D>
 HWY_INLINE hn::Vec<D> PatchDot(D d, const PatchTaps& t, const uint8_t* base, size_t stride, bool tight, size_t have) {
   const hn::Rebind<uint8_t, D> d8;
