@@ -6,29 +6,64 @@
 #include <hwy/highway.h>
 
 #include "features/matching_impl.h"
+#include "runtime/vector_ops-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace hbx {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The dot products of the patch (pixels widened to 32 bits) with N consecutive windows starting
-// at `base` (rows `stride` apart); a block that would read past the readable bytes (`tight`)
-// works on a copy of the `have` first bytes of each row, zero-padded.
+// The patch's taps widened to 32 bits, each row's adjacent pairs as the two 16-bit halves of
+// one word, and its sums.
+struct PatchTaps {
+  int32_t tap[64], pair[32];
+  int32_t sum = 0, squares = 0;
+  explicit PatchTaps(const uint8_t* patch) {
+    for (int i = 0; i < 64; ++i) tap[i] = patch[i], sum += patch[i], squares += patch[i] * patch[i];
+    for (int i = 0; i < 32; ++i) pair[i] = tap[2 * i] | tap[2 * i + 1] << 16;
+  }
+};
+
+// A zero-padded copy of the `have` first bytes of eight rows, `width` bytes each.
+HWY_NOINLINE void PadRows(const uint8_t* base, size_t stride, size_t have, size_t width, uint8_t* pad) {
+  for (int r = 0; r < 8; ++r)
+    for (size_t i = 0; i < width; ++i) pad[r * width + i] = i < have ? base[r * stride + i] : 0;
+}
+
+// The dot products of the patch with N consecutive windows starting at `base` (rows `stride`
+// apart); a block that would read past the readable bytes (`tight`) works on a copy of the
+// `have` first bytes of each row, zero-padded.
 template <class D>
-HWY_INLINE hn::Vec<D> PatchDot(D d, const int32_t* patch, const uint8_t* base, size_t stride, bool tight, size_t have) {
+HWY_INLINE hn::Vec<D> PatchDot(D d, const PatchTaps& t, const uint8_t* base, size_t stride, bool tight, size_t have) {
   const hn::Rebind<uint8_t, D> d8;
   const size_t width = hn::Lanes(d) + 7;
   HWY_ALIGN uint8_t pad[8 * (HWY_MAX_BYTES / 4 + 8)];
-  if (tight) {
-    for (int r = 0; r < 8; ++r)
-      for (size_t i = 0; i < width; ++i) pad[r * width + i] = i < have ? base[r * stride + i] : 0;
+  if (HWY_UNLIKELY(tight)) {
+    PadRows(base, stride, have, width, pad);
     base = pad, stride = width;
+  }
+  if constexpr (kNativeWordPairMulAdd) {
+    // Taps k and k + 1 in one pair product: words of the windows at even offsets from base + k,
+    // of those at odd offsets from base + k + 1; the halves are put back in order at the end.
+    const hn::Half<D> dh;
+    const hn::Repartition<int16_t, decltype(dh)> dw;
+    const hn::Rebind<uint8_t, decltype(dw)> dwb;
+    auto even = hn::Zero(dh), odd = even;
+    for (int r = 0; r < 8; ++r)
+      for (int k = 0; k < 8; k += 2) {
+        const auto pair = hn::BitCast(dw, hn::Set(dh, t.pair[4 * r + k / 2]));
+        const uint8_t* p = base + r * stride + k;
+        even = hn::Add(even, MulAddWordPairs(hn::PromoteTo(dw, hn::LoadU(dwb, p)), pair));
+        odd = hn::Add(odd, MulAddWordPairs(hn::PromoteTo(dw, hn::LoadU(dwb, p + 1)), pair));
+      }
+    const auto lane = hn::Iota(d, 0), half = hn::Set(d, static_cast<int32_t>(hn::Lanes(d) / 2));
+    const auto from = hn::Add(hn::ShiftRight<1>(lane), hn::Mul(hn::And(lane, hn::Set(d, 1)), half));
+    return hn::TableLookupLanes(hn::Combine(d, odd, even), hn::IndicesFromVec(d, from));
   }
   auto a = hn::Zero(d);
   for (int r = 0; r < 8; ++r)
     for (int k = 0; k < 8; ++k)
-      a = hn::Add(a, hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, base + r * stride + k)), hn::Set(d, patch[8 * r + k])));
+      a = hn::Add(a, hn::Mul(hn::PromoteTo(d, hn::LoadU(d8, base + r * stride + k)), hn::Set(d, t.tap[8 * r + k])));
   return a;
 }
 
@@ -62,10 +97,9 @@ void WindowScores(const uint8_t* patch, int32_t sp, int32_t spp, const uint8_t* 
   // Read by the last block's lanes past the windows (their results are dropped).
   for (c = span; c < span + N && c < kCols; ++c) cs[c] = cq[c] = 0;
   HWY_ALIGN int32_t spi[64 + HWY_MAX_BYTES / 4], si[64 + HWY_MAX_BYTES / 4];
-  HWY_ALIGN int32_t pk[64];
-  for (int i = 0; i < 64; ++i) pk[i] = patch[i];
+  const PatchTaps taps(patch);
   for (uint32_t x0 = 0; x0 < n; x0 += static_cast<uint32_t>(N)) {
-    const auto a = PatchDot(d, pk, img + x0, stride, x0 + N + 7 > room, n - x0 + 7);
+    const auto a = PatchDot(d, taps, img + x0, stride, x0 + N + 7 > room, n - x0 + 7);
     auto s = hn::Zero(d), q = s;
     for (int k = 0; k < 8; ++k) s = hn::Add(s, hn::LoadU(d, cs + x0 + k)), q = hn::Add(q, hn::LoadU(d, cq + x0 + k));
     hn::Store(a, d, spi + x0), hn::Store(s, d, si + x0);
@@ -103,9 +137,8 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
   const hn::Rebind<uint8_t, decltype(d)> d8;
   const hn::Rebind<float, decltype(d)> df;
   const size_t N = hn::Lanes(d);
-  int32_t sp = 0, spp = 0;
-  HWY_ALIGN int32_t pk[64];
-  for (int i = 0; i < 64; ++i) sp += patch[i], spp += patch[i] * patch[i], pk[i] = patch[i];
+  const PatchTaps taps(patch);
+  const int32_t sp = taps.sum, spp = taps.squares;
   constexpr size_t kCols = 64 + 7 + HWY_MAX_BYTES / 4;
   HWY_ALIGN int32_t cs[kCols], cq[kCols];
   const int64_t pxL = x + lo0;
@@ -127,14 +160,59 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
     cs[c] = s, cq[c] = q;
   }
   for (size_t c = span; c < span + N && c < kCols; ++c) cs[c] = cq[c] = 0;
-  HWY_ALIGN float out[HWY_MAX_BYTES / 4];
-  HWY_ALIGN int32_t vis[HWY_MAX_BYTES / 4];
   const bool anyPass = minVariance <= static_cast<uint32_t>(INT32_MAX);
   const auto minV = hn::Set(d, anyPass ? static_cast<int32_t>(minVariance) : 0);
   const auto iota = hn::Iota(d, 0);
   // Per lane: the first best so far in scan order and its place (row * 128 + column).
   auto laneBest = hn::Set(df, -2.0f);
   auto lanePlace = hn::Zero(d), passed = hn::Zero(d);
+  // Windows waiting for their scores, packed in scan order whatever their rows (short rows of a
+  // disc share blocks): variance, covariance and place. Scored when more than kFlush wait.
+  constexpr size_t kFlush = 256, kPending = kFlush + 64 + 2 * (HWY_MAX_BYTES / 4);
+  HWY_ALIGN int32_t pvi[kPending], pcov[kPending], pplace[kPending];
+  size_t pending = 0;
+  const auto score = [&]() {
+    hn::StoreU(hn::Zero(d), d, pvi + pending), hn::StoreU(hn::Zero(d), d, pcov + pending);  // past the last
+    hn::StoreU(hn::Zero(d), d, pplace + pending);
+    HWY_ALIGN float out[HWY_MAX_BYTES / 4];
+    HWY_ALIGN int32_t vis[HWY_MAX_BYTES / 4], places[HWY_MAX_BYTES / 4];
+    for (size_t j = 0; j < pending; j += N) {
+      const auto vi = hn::Load(d, pvi + j), cov = hn::Load(d, pcov + j), place = hn::Load(d, pplace + j);
+#if !HWY_ARCH_ARM_V7  // 32-bit ARM's vector division and square root are estimates
+      const auto vpf = hn::Set(df, static_cast<float>(64 * spp - sp * sp));
+      const auto v = hn::ConvertTo(df, vi);
+      const auto quo = hn::Div(hn::ConvertTo(df, cov), hn::Sqrt(hn::Mul(vpf, v)));
+      const auto flat = hn::Or(hn::Eq(v, hn::Zero(df)), hn::Eq(vpf, hn::Zero(df)));
+      hn::Store(hn::IfThenZeroElse(flat, quo), df, out);
+#else
+      {
+        const float vp = static_cast<float>(64 * spp - sp * sp);
+        for (size_t i = 0; i < N; ++i) {
+          const float vf = static_cast<float>(pvi[j + i]);
+          out[i] = vp == 0.0f || vf == 0.0f ? 0.0f : static_cast<float>(pcov[j + i]) / __builtin_sqrtf(vp * vf);
+        }
+      }
+#endif
+      const size_t left = std::min(N, pending - j);
+      auto valid = hn::FirstN(d, left);
+      if (!anyPass) valid = hn::And(valid, hn::Lt(iota, hn::Zero(d)));
+      valid = hn::AndNot(hn::Lt(vi, minV), valid);
+      const auto sc = hn::Load(df, out);
+      passed = hn::Sub(passed, hn::VecFromMask(d, valid));
+      const auto better = hn::And(hn::RebindMask(df, valid), hn::Gt(sc, laneBest));
+      laneBest = hn::IfThenElse(better, sc, laneBest);
+      lanePlace = hn::IfThenElse(hn::RebindMask(d, better), place, lanePlace);
+      if (map) {
+        hn::Store(vi, d, vis), hn::Store(place, d, places);
+        const uint64_t side = 2 * static_cast<uint64_t>(mapRadius) + 1;
+        for (size_t i = 0; i < left; ++i)
+          if (anyPass && vis[i] >= static_cast<int32_t>(minVariance))
+            map[static_cast<uint64_t>(dyBegin + places[i] / 128 + mapRadius) * side +
+                static_cast<uint64_t>(lo0 + places[i] % 128 + mapRadius)] = out[i];
+      }
+    }
+    pending = 0;
+  };
   int64_t reach = matching::rowReach(rr, dyBegin, circle);
   for (int64_t dy = dyBegin;; ++dy) {
     if (circle) {  // carried from the row above (it rises, then falls: at most 2 rr steps in all)
@@ -146,46 +224,16 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
     const uint8_t* row = src + static_cast<size_t>(py) * w + static_cast<size_t>(pxL);
     for (int64_t o = lo - lo0; o <= hi - lo0; o += static_cast<int64_t>(N)) {
       const size_t x0 = static_cast<size_t>(o);
-      const int32_t left = static_cast<int32_t>(hi - lo0 - o + 1);  // windows left in the row
-      const auto a = PatchDot(d, pk, row + x0, w, x0 + N + 7 > room, static_cast<size_t>(left) + 7);
+      const size_t left = static_cast<size_t>(hi - lo0 - o + 1);  // windows left in the row
+      const auto a = PatchDot(d, taps, row + x0, w, x0 + N + 7 > room, left + 7);
       auto s = hn::Zero(d), q = s;
       for (int k = 0; k < 8; ++k) s = hn::Add(s, hn::LoadU(d, cs + x0 + k)), q = hn::Add(q, hn::LoadU(d, cq + x0 + k));
-      const auto vi = hn::Sub(hn::Mul(hn::Set(d, 64), q), hn::Mul(s, s));
-      const auto cov = hn::Sub(hn::Mul(hn::Set(d, 64), a), hn::Mul(hn::Set(d, sp), s));
-#if !HWY_ARCH_ARM_V7  // 32-bit ARM's vector division and square root are estimates
-      const auto vpf = hn::Set(df, static_cast<float>(64 * spp - sp * sp));
-      const auto v = hn::ConvertTo(df, vi);
-      const auto quo = hn::Div(hn::ConvertTo(df, cov), hn::Sqrt(hn::Mul(vpf, v)));
-      const auto flat = hn::Or(hn::Eq(v, hn::Zero(df)), hn::Eq(vpf, hn::Zero(df)));
-      hn::Store(hn::IfThenZeroElse(flat, quo), df, out);
-#else
-      {
-        HWY_ALIGN int32_t cv[HWY_MAX_BYTES / 4];
-        hn::Store(cov, d, cv), hn::Store(vi, d, vis);
-        const float vp = static_cast<float>(64 * spp - sp * sp);
-        for (size_t i = 0; i < N; ++i) {
-          const float vf = static_cast<float>(vis[i]);
-          out[i] = vp == 0.0f || vf == 0.0f ? 0.0f : static_cast<float>(cv[i]) / __builtin_sqrtf(vp * vf);
-        }
-      }
-#endif
-      auto valid = hn::Lt(iota, hn::Set(d, left));
-      if (!anyPass) valid = hn::And(valid, hn::Lt(iota, hn::Zero(d)));
-      valid = hn::AndNot(hn::Lt(vi, minV), valid);
-      const auto sc = hn::Load(df, out);
-      passed = hn::Sub(passed, hn::VecFromMask(d, valid));
-      const auto better = hn::And(hn::RebindMask(df, valid), hn::Gt(sc, laneBest));
-      laneBest = hn::IfThenElse(better, sc, laneBest);
-      const auto place = hn::Add(iota, hn::Set(d, static_cast<int32_t>((dy - dyBegin) * 128 + o)));
-      lanePlace = hn::IfThenElse(hn::RebindMask(d, better), place, lanePlace);
-      if (map) {
-        hn::Store(vi, d, vis);
-        const uint64_t side = 2 * static_cast<uint64_t>(mapRadius) + 1;
-        for (size_t i = 0; i < N && static_cast<int32_t>(i) < left; ++i)
-          if (anyPass && vis[i] >= static_cast<int32_t>(minVariance))
-            map[static_cast<uint64_t>(dy + mapRadius) * side + static_cast<uint64_t>(lo0 + o + static_cast<int64_t>(i) + mapRadius)] = out[i];
-      }
+      hn::StoreU(hn::Sub(hn::Mul(hn::Set(d, 64), q), hn::Mul(s, s)), d, pvi + pending);
+      hn::StoreU(hn::Sub(hn::Mul(hn::Set(d, 64), a), hn::Mul(hn::Set(d, sp), s)), d, pcov + pending);
+      hn::StoreU(hn::Add(iota, hn::Set(d, static_cast<int32_t>((dy - dyBegin) * 128 + o))), d, pplace + pending);
+      pending += std::min(left, N);
     }
+    if (pending > kFlush) score();
     if (dy == dyEnd) break;
     // Carry the column sums one row down.
     const uint8_t* gone = src + static_cast<size_t>(py) * w + static_cast<size_t>(pxL);
@@ -198,6 +246,7 @@ void SearchSmall(const uint8_t* patch, const uint8_t* src, uint32_t w, int64_t x
     for (size_t c = vecEnd; c < span; ++c)
       cs[c] += come[c] - gone[c], cq[c] += come[c] * come[c] - gone[c] * gone[c];
   }
+  score();
   best->count += static_cast<uint32_t>(hn::GetLane(hn::SumOfLanes(d, passed)));
   const auto topScore = hn::MaxOfLanes(df, laneBest);
   if (hn::GetLane(topScore) > best->score) {  // the earliest place among the lanes holding the top score

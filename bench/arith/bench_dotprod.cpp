@@ -17,18 +17,14 @@
 #include <vector>
 
 #include "hobixopt.h"
+#include "bench/arith/random_planes.h"
 #include "runtime/frame.h"
 
 namespace {
 
 constexpr int W = 1920, H = 1080, kVectors = 10000;
 
-cv::Mat make(int rows, int cols, int type, double lo, double hi) {
-  static cv::RNG rng(7);
-  cv::Mat m(rows, cols, type);
-  rng.fill(m, cv::RNG::UNIFORM, lo, hi);
-  return m;
-}
+using hbxbench::make;
 struct Planes {
   cv::Mat a8 = make(H, W, CV_8U, 0, 256), b8 = make(H, W, CV_8U, 0, 256);
   cv::Mat s8a = make(H, W, CV_8S, -128, 128), s8b = make(H, W, CV_8S, -128, 128);

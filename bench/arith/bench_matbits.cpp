@@ -20,18 +20,14 @@
 
 #include "hobixopt.h"
 #include "bench/bench_main.h"
+#include "bench/arith/random_planes.h"
 #include "runtime/frame.h"
 
 namespace {
 
 constexpr int W = 1920, H = 1080, kVectors = 10000;
 
-cv::Mat make(int rows, int cols, int type, double lo, double hi) {
-  static cv::RNG rng(7);
-  cv::Mat m(rows, cols, type);
-  rng.fill(m, cv::RNG::UNIFORM, lo, hi);
-  return m;
-}
+using hbxbench::make;
 struct Planes {
   cv::Mat a8 = make(H, W, CV_8U, 0, 256), b8 = make(H, W, CV_8U, 0, 256), mask = make(H, W, CV_8U, 0, 2);
   cv::Mat a16 = make(H, W, CV_16U, 0, 65536), af = make(H, W, CV_32F, -1, 1), a24 = make(H, W, CV_8UC3, 0, 256);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tests/features/matching_testing.h"
+#include "tests/support/targets.h"
 
 namespace {
 using cornertest::gSeen;
@@ -148,6 +149,39 @@ TEST_F(Matching, CorrelationTiesGoToTheFirstWindowInRowOrder) {
           EXPECT_EQ(bs, want.score);
         });
       }
+}
+
+TEST_F(Matching, CorrelationVectorSearchEqualsTheReferenceOnEveryTarget) {
+  // The vector searches on every vector target: pair products of the taps, blocks at the right
+  // edge of the image, scores gathered over many rows (r 20), a minimum variance, and searches
+  // wider than the one-pass search takes.
+  struct Case {
+    uint32_t w, h, x, y, r, minVar;
+  };
+  const Case cases[] = {{40, 30, 15, 12, 5, 0},   {24, 40, 14, 20, 11, 0}, {64, 64, 30, 30, 20, 0},
+                        {50, 40, 20, 16, 17, 5000}, {96, 20, 44, 6, 40, 0}, {9, 9, 0, 0, 3, 0}};
+  for (const Named& form : kForms)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << form.name << " " << c.w << "x" << c.h << " r " << c.r);
+      const std::vector<uint8_t> img = noise(size_t(c.w) * c.h, c.w * c.r, c.minVar ? 4 : 256);
+      const std::vector<uint8_t> patch = noise(64, c.r, 64);
+      hbxtest::setLevel(form.slot, 0);
+      const Result want = run(form.f, patch.data(), img.data(), c.w, c.h, c.x, c.y, c.r, c.minVar);
+      ASSERT_GT(want.count, 0u);
+      hbxtest::setLevel(form.slot, 1);
+      hbxtest::atEachVectorTarget([&](const char* target) {
+        EXPECT_TRUE(run(form.f, patch.data(), img.data(), c.w, c.h, c.x, c.y, c.r, c.minVar) == want) << target;
+        uint32_t bx = 0, by = 0;
+        float bs = 0;
+        EXPECT_EQ(form.f(patch.data(), img.data(), c.w, c.h, c.x, c.y, c.r, c.minVar, &bx, &by, &bs, 0, nullptr,
+                         nullptr),
+                  want.r)
+            << target;
+        EXPECT_EQ(bx, want.x) << target;
+        EXPECT_EQ(by, want.y) << target;
+        EXPECT_EQ(bs, want.score) << target;
+      });
+    }
 }
 
 TEST_F(Matching, CorrelationRules) {
