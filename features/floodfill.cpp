@@ -55,8 +55,8 @@ class RunStack {
   ~RunStack() {
     if (owned_) hbx::trackedFree(data_);
   }
-  bool push(uint32_t y, uint32_t xl, uint32_t xr) {
-    if (size_ == capacity_ && !grow()) return false;
+  inline bool push(uint32_t y, uint32_t xl, uint32_t xr) {
+    if (__builtin_expect(size_ == capacity_, 0) && !grow()) return false;
     const uint32_t r[3] = {y, xl, xr};
     std::memcpy(data_ + size_ * kRecord, r, kRecord);
     ++size_;
@@ -77,7 +77,7 @@ class RunStack {
   }
 
  private:
-  bool grow() {
+  __attribute__((noinline)) bool grow() {
     if (data_ && !owned_) return false;
     const size_t capacity = capacity_ ? capacity_ * 2 : 1024;
     auto* p = static_cast<uint8_t*>(hbx::allocateBytes(uint64_t{capacity} * kRecord));
@@ -112,6 +112,27 @@ struct BitRows {
     stack = reinterpret_cast<uint32_t*>(passLeft + nw);
     state = reinterpret_cast<uint8_t*>(stack + h);
     std::memset(state, 0, h);
+  }
+  static constexpr uint8_t kReady = 1, kQueued = 2;
+  uint64_t* filledRow(uint32_t r) const { return filled + size_t{r} * nw; }
+  // A row's words start cleared on its first use.
+  void ready(uint32_t r) {
+    if (state[r] & kReady) return;
+    std::memset(filledRow(r), 0, nw * 8);
+    std::memset(pending + size_t{r} * nd, 0, nd * 8);
+    state[r] |= kReady;
+  }
+  // Pixels xl..xr of row r filled by a fill on runs.
+  void fillRun(uint32_t r, uint32_t xl, uint32_t xr) {
+    ready(r);
+    uint64_t* f = filledRow(r);
+    const size_t a = xl / 64, b = xr / 64;
+    for (size_t k = a; k <= b; ++k) {
+      uint64_t bits = ~uint64_t{0};
+      if (k == a) bits &= bits << (xl % 64);
+      if (k == b) bits &= ~uint64_t{0} >> (63 - xr % 64);
+      f[k] |= bits;
+    }
   }
 };
 
@@ -210,10 +231,29 @@ HWY_INLINE hn::Mask<D> JoinsAt(D d, const uint8_t* s, const uint8_t* m, const ui
                  free);
 }
 
+// The range as scalars and vectors. Scans look at a few pixels one by one before they load
+// whole vectors: runs of a pixel or two (thin structures) end there.
+template <class D>
+struct Range {
+  uint8_t lo, up;
+  hn::Vec<D> vlo, vup;
+};
+constexpr size_t kLead = 8;
+
+template <bool kFloating>
+HWY_INLINE bool JoinsOne(const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift, size_t q,
+                         uint8_t lo, uint8_t up) {
+  return Joins1(s[q], m[q], kFloating ? ref + static_cast<ptrdiff_t>(q) + shift : nullptr, lo, up);
+}
+
 // The first pixel q in [p, last] (p <= last < w) whose joining is kWant, or a position past last.
 template <bool kWant, bool kFloating, class D>
 HWY_INLINE size_t ScanForward(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift, size_t p,
-                              size_t last, size_t w, hn::Vec<D> lo, hn::Vec<D> up) {
+                              size_t last, size_t w, const Range<D>& range) {
+  for (const size_t lead = std::min(last, p + kLead - 1); p <= lead; ++p)
+    if (JoinsOne<kFloating>(s, m, ref, shift, p, range.lo, range.up) == kWant) return p;
+  if (p > last) return p;
+  const auto lo = range.vlo, up = range.vup;
   const size_t L = hn::Lanes(d);
   for (;;) {
     const size_t start = std::min(p, w - L);
@@ -239,7 +279,12 @@ HWY_INLINE uint64_t MaskBits(D d, hn::Mask<D> mask) {
 // Scanning left from p (p + 1 < w): the lowest b such that pixels b..p all join.
 template <bool kFloating, class D>
 HWY_INLINE size_t ScanBack(D d, const uint8_t* s, const uint8_t* m, const uint8_t* ref, ptrdiff_t shift, size_t p,
-                           hn::Vec<D> lo, hn::Vec<D> up) {
+                           const Range<D>& range) {
+  for (size_t i = 0; i < kLead; ++i, --p) {
+    if (!JoinsOne<kFloating>(s, m, ref, shift, p, range.lo, range.up)) return p + 1;
+    if (!p) return 0;
+  }
+  const auto lo = range.vlo, up = range.vup;
   const size_t L = hn::Lanes(d);
   for (;;) {
     const size_t start = p + 1 >= L ? p + 1 - L : 0;
@@ -252,26 +297,42 @@ HWY_INLINE size_t ScanBack(D d, const uint8_t* s, const uint8_t* m, const uint8_
   }
 }
 
+// A fill on runs with a probe: once it has filled kProbeRuns runs, it hands over to the fill
+// on bits if they average kWideRun pixels or more, else goes on with runs to the end.
+constexpr size_t kProbeRuns = 64;
+constexpr uint64_t kWideRun = 16;
+enum class Outcome { kDone, kFailed, kWide };
+
 template <bool kFloating, class D>
-bool FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
-              RunStack& stack, Filled& out) {
-  const auto vlo = hn::Set(d, lo), vup = hn::Set(d, up);
+Outcome FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
+                 RunStack& stack, Filled& out, BitRows* probe = nullptr) {
+  size_t runs = 0;
+  const Range<D> range{lo, up, hn::Set(d, lo), hn::Set(d, up)};
   const size_t w = im.w;
   // The run through (x, y), a pixel that joins; left of x only when that pixel may join.
   auto runAt = [&](size_t x, uint32_t y, bool scanLeft, size_t& end) {
     const uint8_t* s = im.row(y);
     uint8_t* m = im.maskRow(y);
-    const size_t begin = scanLeft && x ? ScanBack<kFloating>(d, s, m, s, 1, x - 1, vlo, vup) : x;
-    end = x + 1 < w ? ScanForward<false, kFloating>(d, s, m, s, -1, x + 1, w - 1, w, vlo, vup) - 1 : x;
-    std::memset(m + begin, fillValue, end - begin + 1);
+    const size_t begin = scanLeft && x ? ScanBack<kFloating>(d, s, m, s, 1, x - 1, range) : x;
+    end = x + 1 < w ? ScanForward<false, kFloating>(d, s, m, s, -1, x + 1, w - 1, w, range) - 1 : x;
+    if (end - begin < 16)
+      for (size_t q = begin; q <= end; ++q) m[q] = fillValue;
+    else
+      std::memset(m + begin, fillValue, end - begin + 1);
     const auto xl = static_cast<uint32_t>(begin), xr = static_cast<uint32_t>(end);
     out.add(y, xl, xr);
+    if (probe) probe->fillRun(y, xl, xr), ++runs;
     return stack.push(y, xl, xr);
   };
   size_t end;
-  if (!runAt(sx, sy, true, end)) return false;
+  if (!runAt(sx, sy, true, end)) return Outcome::kFailed;
   uint32_t y, xl, xr;
-  while (stack.pop(y, xl, xr)) {
+  for (;;) {
+    if (probe && runs >= kProbeRuns) {
+      if (out.area >= kWideRun * runs) return Outcome::kWide;
+      probe = nullptr;
+    }
+    if (!stack.pop(y, xl, xr)) break;
     for (int dir = -1; dir <= 1; dir += 2) {
       if ((dir < 0 && y == 0) || (dir > 0 && y + 1 >= im.h)) continue;
       const uint32_t y2 = y + dir;
@@ -279,17 +340,17 @@ bool FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue,
       const uint8_t* m = im.maskRow(y2);
       const uint8_t* ref = im.row(y);
       for (size_t x = xl;;) {
-        x = ScanForward<true, kFloating>(d, s, m, ref, 0, x, xr, w, vlo, vup);
+        x = ScanForward<true, kFloating>(d, s, m, ref, 0, x, xr, w, range);
         if (x > xr) break;
         // With the fixed range the pixels passed over do not join, so the run starts at x
         // unless x is the first pixel looked at; its end + 1 does not join either.
-        if (!runAt(x, y2, kFloating || x == xl, end)) return false;
+        if (!runAt(x, y2, kFloating || x == xl, end)) return Outcome::kFailed;
         x = end + (kFloating ? 1 : 2);
         if (x > xr) break;
       }
     }
   }
-  return true;
+  return Outcome::kDone;
 }
 
 // Pixels x + 1 .. x + 63 reach down to x through p (bit i: pixel i joins from pixel i + 1),
@@ -324,6 +385,23 @@ class BitFill {
     if (!kFloating) rows_.pass[k] = joining(sy, nullptr, 0, k);
     rows_.seeds[k] = uint64_t{1} << (sx % 64);
     spread(sy, k, k);
+    drain();
+  }
+
+  // Takes over from a fill on runs (its pixels in the rows' bits): the neighbour rows of a run
+  // whose neighbours were not looked at yet wake at its words.
+  void resume(uint32_t y, uint32_t xl, uint32_t xr) {
+    for (uint32_t r : {y - 1, y + 1}) {
+      if (r >= im_.h) continue;  // y - 1 wraps for row 0
+      ready(r);
+      uint64_t* pending = rows_.pending + size_t{r} * rows_.nd;
+      for (size_t k = xl / 64; k <= xr / 64; ++k) pending[k / 64] |= uint64_t{1} << (k % 64);
+      queue(r);
+    }
+  }
+
+  // Looks at the rows on the stack until none is left.
+  void drain() {
     while (depth_) {
       const uint32_t r = rows_.stack[--depth_];
       rows_.state[r] &= static_cast<uint8_t>(~kQueued);
@@ -343,18 +421,10 @@ class BitFill {
   }
 
  private:
-  static constexpr uint8_t kReady = 1, kQueued = 2;
+  static constexpr uint8_t kQueued = BitRows::kQueued;
 
-  uint64_t* filledRow(uint32_t r) const { return rows_.filled + size_t{r} * rows_.nw; }
-  // The row's words start cleared on its first use.
-  HWY_INLINE void ready(uint32_t r) {
-    if (!(rows_.state[r] & kReady)) clear(r);
-  }
-  HWY_NOINLINE void clear(uint32_t r) {
-    std::memset(filledRow(r), 0, rows_.nw * 8);
-    std::memset(rows_.pending + size_t{r} * rows_.nd, 0, rows_.nd * 8);
-    rows_.state[r] |= kReady;
-  }
+  uint64_t* filledRow(uint32_t r) const { return rows_.filledRow(r); }
+  void ready(uint32_t r) { rows_.ready(r); }
   // Row r (ready) wakes at the words of first..last where `changed` has a pixel beside one that
   // r has not filled.
   void wake(uint32_t r, const uint64_t* changed, size_t first, size_t last) {
@@ -362,6 +432,9 @@ class BitFill {
     const uint64_t* filled = filledRow(r);
     for (size_t j = first; j <= last; ++j)
       pending[j / 64] |= uint64_t{(changed[j] & ~filled[j]) != 0} << (j % 64);
+    queue(r);
+  }
+  void queue(uint32_t r) {
     if (rows_.state[r] & kQueued) return;
     rows_.state[r] |= kQueued;
     rows_.stack[depth_++] = r;
@@ -560,19 +633,36 @@ template <bool kFloating>
 bool FillOnBits(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
                 RunStack& stack, Filled& out) {
   // The simple fill's work buffer always holds the bits (12 bytes per two pixels of a row
-  // against about one bit per pixel); the merged fill takes them from the heap.
+  // against about one bit per pixel), at its end while the probe's runs (at most kProbeRuns
+  // and those of one look) may fill its start; the merged fill takes them from the heap.
   size_t have;
   uint8_t* work = stack.callerBuffer(have);
   const uint64_t need = BitRows::bytes(im.w, im.h);
+  const uint64_t probeRuns = std::min<uint64_t>(uint64_t{im.h} * ((uint64_t{im.w} + 1) / 2), kProbeRuns + im.w + 1);
   void* heap = nullptr;
-  if (!work || have < need) {
-    heap = hbx::allocateBytes(need);
-    if (!heap) return false;
+  void* at = work;
+  bool probe = true;
+  if (work && have >= need + probeRuns * kRecord)
+    at = work + (have - need);
+  else if (work && have >= need)
+    probe = false;
+  else if (!(at = heap = hbx::allocateBytes(need)))
+    return false;
+  BitRows rows(at, im.w, im.h);
+  const hn::CappedTag<uint8_t, 64> d;
+  BitFill<kFloating, hn::CappedTag<uint8_t, 64>> bits(d, im, fillValue, lo, up, rows, out);
+  Outcome done = Outcome::kWide;
+  if (!probe) {
+    bits.run(sx, sy);
+    done = Outcome::kDone;
+  } else if ((done = FillRows<kFloating>(d, im, sx, sy, fillValue, lo, up, stack, out, &rows)) == Outcome::kWide) {
+    uint32_t y, xl, xr;
+    while (stack.pop(y, xl, xr)) bits.resume(y, xl, xr);
+    bits.drain();
+    done = Outcome::kDone;
   }
-  BitRows rows(heap ? heap : work, im.w, im.h);
-  BitFill<kFloating, hn::CappedTag<uint8_t, 64>>({}, im, fillValue, lo, up, rows, out).run(sx, sy);
   hbx::trackedFree(heap);
-  return true;
+  return done == Outcome::kDone;
 }
 
 // Fills what the reference's floodFill fills: on bits above 64 pixels of width, else by vector
@@ -585,11 +675,11 @@ bool FloodFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, boo
     return floating ? FillOnBits<true>(im, sx, sy, fillValue, lo, up, stack, out)
                     : FillOnBits<false>(im, sx, sy, fillValue, lo, up, stack, out);
   if (im.w > hn::Lanes(full))
-    return floating ? FillRows<true>(full, im, sx, sy, fillValue, lo, up, stack, out)
-                    : FillRows<false>(full, im, sx, sy, fillValue, lo, up, stack, out);
+    return (floating ? FillRows<true>(full, im, sx, sy, fillValue, lo, up, stack, out)
+                     : FillRows<false>(full, im, sx, sy, fillValue, lo, up, stack, out)) == Outcome::kDone;
   if (im.w > hn::Lanes(narrow))
-    return floating ? FillRows<true>(narrow, im, sx, sy, fillValue, lo, up, stack, out)
-                    : FillRows<false>(narrow, im, sx, sy, fillValue, lo, up, stack, out);
+    return (floating ? FillRows<true>(narrow, im, sx, sy, fillValue, lo, up, stack, out)
+                     : FillRows<false>(narrow, im, sx, sy, fillValue, lo, up, stack, out)) == Outcome::kDone;
   return floodFill(im, sx, sy, fillValue, floating, lo, up, stack, out, kScalarScans);
 }
 
