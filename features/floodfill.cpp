@@ -69,6 +69,7 @@ class RunStack {
     y = r[0], xl = r[1], xr = r[2];
     return true;
   }
+  size_t size() const { return size_; }
   // The caller's buffer and its bytes (null when the stack lives on the heap), for a fill that
   // lays out its own work there instead.
   uint8_t* callerBuffer(size_t& bytes) const {
@@ -298,15 +299,19 @@ HWY_INLINE size_t ScanBack(D d, const uint8_t* s, const uint8_t* m, const uint8_
 }
 
 // A fill on runs with a probe: once it has filled kProbeRuns runs, it hands over to the fill
-// on bits if they average kWideRun pixels or more, else goes on with runs to the end.
+// on bits if they average kWideRun pixels or more, else goes on with runs to the end. The probe
+// keeps the first runs; those filled after them are still on the stack when it hands over.
 constexpr size_t kProbeRuns = 64;
 constexpr uint64_t kWideRun = 16;
 enum class Outcome { kDone, kFailed, kWide };
+struct Probe {
+  uint32_t runs[kProbeRuns][3];
+  size_t count = 0;
+};
 
 template <bool kFloating, class D>
 Outcome FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
-                 RunStack& stack, Filled& out, BitRows* probe = nullptr) {
-  size_t runs = 0;
+                 RunStack& stack, Filled& out, Probe* probe = nullptr) {
   const Range<D> range{lo, up, hn::Set(d, lo), hn::Set(d, up)};
   const size_t w = im.w;
   // The run through (x, y), a pixel that joins; left of x only when that pixel may join.
@@ -321,15 +326,18 @@ Outcome FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillVal
       std::memset(m + begin, fillValue, end - begin + 1);
     const auto xl = static_cast<uint32_t>(begin), xr = static_cast<uint32_t>(end);
     out.add(y, xl, xr);
-    if (probe) probe->fillRun(y, xl, xr), ++runs;
+    if (probe && probe->count < kProbeRuns) {
+      uint32_t* run = probe->runs[probe->count++];
+      run[0] = y, run[1] = xl, run[2] = xr;
+    }
     return stack.push(y, xl, xr);
   };
   size_t end;
   if (!runAt(sx, sy, true, end)) return Outcome::kFailed;
   uint32_t y, xl, xr;
   for (;;) {
-    if (probe && runs >= kProbeRuns) {
-      if (out.area >= kWideRun * runs) return Outcome::kWide;
+    if (probe && probe->count == kProbeRuns) {
+      if (out.area >= kWideRun * kProbeRuns) return Outcome::kWide;
       probe = nullptr;
     }
     if (!stack.pop(y, xl, xr)) break;
@@ -632,37 +640,30 @@ class BitFill {
 template <bool kFloating>
 bool FillOnBits(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
                 RunStack& stack, Filled& out) {
-  // The simple fill's work buffer always holds the bits (12 bytes per two pixels of a row
-  // against about one bit per pixel), at its end while the probe's runs (at most kProbeRuns
-  // and those of one look) may fill its start; the merged fill takes them from the heap.
+  const hn::CappedTag<uint8_t, 64> d;
+  Probe probe;
+  const Outcome start = FillRows<kFloating>(d, im, sx, sy, fillValue, lo, up, stack, out, &probe);
+  if (start != Outcome::kWide) return start == Outcome::kDone;
+  // The simple fill's work buffer holds the bits (12 bytes per two pixels of a row against
+  // about one bit per pixel) at its end, past the stack's runs (at most one per 16 pixels filled
+  // by now); the merged fill takes them from the heap.
   size_t have;
   uint8_t* work = stack.callerBuffer(have);
   const uint64_t need = BitRows::bytes(im.w, im.h);
-  const uint64_t probeRuns = std::min<uint64_t>(uint64_t{im.h} * ((uint64_t{im.w} + 1) / 2), kProbeRuns + im.w + 1);
   void* heap = nullptr;
-  void* at = work;
-  bool probe = true;
-  if (work && have >= need + probeRuns * kRecord)
-    at = work + (have - need);
-  else if (work && have >= need)
-    probe = false;
-  else if (!(at = heap = hbx::allocateBytes(need)))
-    return false;
-  BitRows rows(at, im.w, im.h);
-  const hn::CappedTag<uint8_t, 64> d;
-  BitFill<kFloating, hn::CappedTag<uint8_t, 64>> bits(d, im, fillValue, lo, up, rows, out);
-  Outcome done = Outcome::kWide;
-  if (!probe) {
-    bits.run(sx, sy);
-    done = Outcome::kDone;
-  } else if ((done = FillRows<kFloating>(d, im, sx, sy, fillValue, lo, up, stack, out, &rows)) == Outcome::kWide) {
-    uint32_t y, xl, xr;
-    while (stack.pop(y, xl, xr)) bits.resume(y, xl, xr);
-    bits.drain();
-    done = Outcome::kDone;
+  void* at = work + (have - need);
+  if (!work || have < need + stack.size() * kRecord) {
+    at = heap = hbx::allocateBytes(need);
+    if (!heap) return false;
   }
+  BitRows rows(at, im.w, im.h);
+  BitFill<kFloating, hn::CappedTag<uint8_t, 64>> bits(d, im, fillValue, lo, up, rows, out);
+  for (const auto& run : probe.runs) rows.fillRun(run[0], run[1], run[2]);
+  uint32_t y, xl, xr;
+  while (stack.pop(y, xl, xr)) rows.fillRun(y, xl, xr), bits.resume(y, xl, xr);
+  bits.drain();
   hbx::trackedFree(heap);
-  return done == Outcome::kDone;
+  return true;
 }
 
 // Fills what the reference's floodFill fills: on bits above 64 pixels of width, else by vector

@@ -62,7 +62,8 @@ void BM_FloodfillOpenCv(benchmark::State& st) {
 
 // Narrow regions, the hard case for a fill that works on whole words of pixels: a band six
 // pixels wide along a diagonal (kind 0), and corridors one pixel wide joined at alternate ends
-// (kind 1, a million pixels in 960 columns). Fixed range, level 0 or 1 beside OpenCV (level -1).
+// (kind 1, a million pixels in 960 columns). Fixed range (the simple fill) or floating range
+// (the merged fill), level 0 or 1 beside OpenCV (level -1).
 cv::Mat corridors(int kind) {
   cv::Mat img(kH, kW, CV_8U);
   for (int y = 0; y < kH; ++y)
@@ -78,6 +79,7 @@ void BM_FloodfillNarrow(benchmark::State& st) {
   const int level = int(st.range(0));
   const cv::Mat img = corridors(int(st.range(1)));
   const int sx = st.range(1) ? 0 : 901, sy = st.range(1) ? 0 : 500;
+  const bool floating = st.range(2);
   std::vector<uint8_t> mask(size_t(kW) * kH), work(HBX_FLOODFILL_WORK_BYTES(kW, kH));
   cv::Mat cvMask(kH + 2, kW + 2, CV_8U);
   hbxConnectedComponent c{};
@@ -86,13 +88,16 @@ void BM_FloodfillNarrow(benchmark::State& st) {
     if (level < 0) {
       cvMask.setTo(0);
       c.area = cv::floodFill(img, cvMask, {sx, sy}, cv::Scalar(), nullptr, cv::Scalar(5), cv::Scalar(5),
-                             4 | cv::FLOODFILL_MASK_ONLY | (1 << 8) | cv::FLOODFILL_FIXED_RANGE);
+                             4 | cv::FLOODFILL_MASK_ONLY | (1 << 8) | (floating ? 0 : cv::FLOODFILL_FIXED_RANGE));
+    } else if (floating) {
+      std::memset(mask.data(), 0, mask.size());
+      hbxFloodfillMergedu8(img.data, kW, kH, 0, mask.data(), 0, sx, sy, 5, 5, 1);
     } else {
       std::memset(mask.data(), 0, mask.size());
       hbxFloodfillSimpleu8(img.data, kW, kH, 0, mask.data(), 0, sx, sy, 1, &c, 5, work.data());
     }
   }
-  st.counters["area"] = c.area;
+  if (!floating || level < 0) st.counters["area"] = c.area;
 }
 
 // Region growing beside connected-component labelling of a thresholded image (a workload peer:
@@ -123,5 +128,5 @@ BENCHMARK(BM_FloodfillSimple)->Arg(0)->Arg(1);
 BENCHMARK(BM_FloodfillOpenCv)->Arg(1);  // fixed range, as the simple fill
 BENCHMARK(BM_FloodfillMerged)->Arg(0)->Arg(1);
 BENCHMARK(BM_FloodfillOpenCv)->Arg(0);  // floating range, as the merged fill
-BENCHMARK(BM_FloodfillNarrow)->ArgsProduct({{0, 1, -1}, {0, 1}});
+BENCHMARK(BM_FloodfillNarrow)->ArgsProduct({{0, 1, -1}, {0, 1}, {0, 1}});
 BENCHMARK_MAIN();
