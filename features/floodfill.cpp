@@ -1,7 +1,7 @@
 // Scan-line flood fill into a mask: the simple form (fixed range around the seed's value, the
 // caller's work buffer, a component record) and the merged form (each pixel compared with the
-// filled neighbour it is reached from, heap stack). Level 1 fills the same pixels: on bits, 64
-// pixels to a word, or for narrow images by the same scans over whole vectors.
+// filled neighbour it is reached from, heap stack). Level 1 fills the same pixels by the same
+// scans over whole vectors, and once the runs prove long, on bits, 64 pixels to a word.
 #include <algorithm>
 #include <cstring>
 
@@ -216,8 +216,8 @@ HWY_INLINE auto InRangeOf(V v, V r, V lo, V up) {
   return hn::Eq(hn::Min(hn::Max(v, hn::SaturatedSub(r, lo)), hn::SaturatedAdd(r, up)), v);
 }
 
-// Level 1 on images 17 to 64 pixels wide: the reference's scan-line algorithm with every scan a
-// run of whole vectors of d (Lanes(d) < w) that stay inside the row. A window that would cross
+// Level 1 on images wider than 16 pixels: the reference's scan-line algorithm with every scan a
+// few single pixels, then whole vectors of d (Lanes(d) < w) that stay inside the row. A window that would cross
 // the row's end is moved back to end there, and the lanes it repeats are masked off, so no scan
 // has a scalar tail. Pixels are s, mask bytes m; the floating range compares a pixel with
 // ref[q + shift] (the row it is reached from, or the horizontal neighbour), the fixed range
@@ -298,20 +298,17 @@ HWY_INLINE size_t ScanBack(D d, const uint8_t* s, const uint8_t* m, const uint8_
   }
 }
 
-// A fill on runs with a probe: once it has filled kProbeRuns runs, it hands over to the fill
-// on bits if they average kWideRun pixels or more, else goes on with runs to the end. The probe
-// keeps the first runs; those filled after them are still on the stack when it hands over.
+// A fill on runs that probes: once it has filled kProbeRuns runs, it hands over to the fill on
+// bits (the runs on its stack) if they average kWideRun pixels or more, else goes on with runs
+// to the end.
 constexpr size_t kProbeRuns = 64;
 constexpr uint64_t kWideRun = 16;
 enum class Outcome { kDone, kFailed, kWide };
-struct Probe {
-  uint32_t runs[kProbeRuns][3];
-  size_t count = 0;
-};
 
 template <bool kFloating, class D>
 Outcome FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
-                 RunStack& stack, Filled& out, Probe* probe = nullptr) {
+                 RunStack& stack, Filled& out, bool probe = false) {
+  size_t runs = 0;
   const Range<D> range{lo, up, hn::Set(d, lo), hn::Set(d, up)};
   const size_t w = im.w;
   // The run through (x, y), a pixel that joins; left of x only when that pixel may join.
@@ -326,19 +323,16 @@ Outcome FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillVal
       std::memset(m + begin, fillValue, end - begin + 1);
     const auto xl = static_cast<uint32_t>(begin), xr = static_cast<uint32_t>(end);
     out.add(y, xl, xr);
-    if (probe && probe->count < kProbeRuns) {
-      uint32_t* run = probe->runs[probe->count++];
-      run[0] = y, run[1] = xl, run[2] = xr;
-    }
+    ++runs;
     return stack.push(y, xl, xr);
   };
   size_t end;
   if (!runAt(sx, sy, true, end)) return Outcome::kFailed;
   uint32_t y, xl, xr;
   for (;;) {
-    if (probe && probe->count == kProbeRuns) {
-      if (out.area >= kWideRun * kProbeRuns) return Outcome::kWide;
-      probe = nullptr;
+    if (probe && runs >= kProbeRuns) {
+      if (out.area >= kWideRun * runs) return Outcome::kWide;
+      probe = false;
     }
     if (!stack.pop(y, xl, xr)) break;
     for (int dir = -1; dir <= 1; dir += 2) {
@@ -374,7 +368,7 @@ HWY_INLINE uint64_t SpreadDown(uint64_t x, uint64_t p) {
   return x;
 }
 
-// The fill on bits, for images wider than 64 pixels: a row at a time, 64 pixels to a word. The
+// The fill on bits, for images wider than 64 pixels once runs are long: a row at a time, 64 pixels to a word. The
 // pixels of a row that newly join from its filled neighbours (seeds) spread right by a carry
 // through the joining pixels and left by SpreadDown, word to word; the words that changed wake
 // the two neighbour rows there. Each change wakes a bounded amount of work, so the cost follows
@@ -387,16 +381,7 @@ class BitFill {
       : d_(d), im_(im), rows_(rows), out_(out), w_(im.w), fill_(fillValue), lo_(hn::Set(d, lo)),
         up_(hn::Set(d, up)) {}
 
-  void run(uint32_t sx, uint32_t sy) {
-    ready(sy);
-    const size_t k = sx / 64;
-    if (!kFloating) rows_.pass[k] = joining(sy, nullptr, 0, k);
-    rows_.seeds[k] = uint64_t{1} << (sx % 64);
-    spread(sy, k, k);
-    drain();
-  }
-
-  // Takes over from a fill on runs (its pixels in the rows' bits): the neighbour rows of a run
+  // Takes over from a fill on runs: the neighbour rows of a run (its pixels in the rows' bits)
   // whose neighbours were not looked at yet wake at its words.
   void resume(uint32_t y, uint32_t xl, uint32_t xr) {
     for (uint32_t r : {y - 1, y + 1}) {
@@ -641,8 +626,7 @@ template <bool kFloating>
 bool FillOnBits(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, uint8_t lo, uint8_t up,
                 RunStack& stack, Filled& out) {
   const hn::CappedTag<uint8_t, 64> d;
-  Probe probe;
-  const Outcome start = FillRows<kFloating>(d, im, sx, sy, fillValue, lo, up, stack, out, &probe);
+  const Outcome start = FillRows<kFloating>(d, im, sx, sy, fillValue, lo, up, stack, out, true);
   if (start != Outcome::kWide) return start == Outcome::kDone;
   // The simple fill's work buffer holds the bits (12 bytes per two pixels of a row against
   // about one bit per pixel) at its end, past the stack's runs (at most one per 16 pixels filled
@@ -651,14 +635,15 @@ bool FillOnBits(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, ui
   uint8_t* work = stack.callerBuffer(have);
   const uint64_t need = BitRows::bytes(im.w, im.h);
   void* heap = nullptr;
-  void* at = work + (have - need);
-  if (!work || have < need + stack.size() * kRecord) {
-    at = heap = hbx::allocateBytes(need);
-    if (!heap) return false;
-  }
+  void* at = nullptr;
+  if (work && have >= need + stack.size() * kRecord)
+    at = work + (have - need);
+  else if (!(at = heap = hbx::allocateBytes(need)))
+    return false;
   BitRows rows(at, im.w, im.h);
   BitFill<kFloating, hn::CappedTag<uint8_t, 64>> bits(d, im, fillValue, lo, up, rows, out);
-  for (const auto& run : probe.runs) rows.fillRun(run[0], run[1], run[2]);
+  // The runs taken off the stack already have all their neighbours filled, so only those
+  // still on it are needed as bits.
   uint32_t y, xl, xr;
   while (stack.pop(y, xl, xr)) rows.fillRun(y, xl, xr), bits.resume(y, xl, xr);
   bits.drain();
@@ -666,8 +651,8 @@ bool FillOnBits(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, ui
   return true;
 }
 
-// Fills what the reference's floodFill fills: on bits above 64 pixels of width, else by vector
-// scans; images too narrow for a 16-byte window take the reference.
+// Fills what the reference's floodFill fills: by vector scans, going on on bits where runs are
+// long above 64 pixels of width; images too narrow for a 16-byte window take the reference.
 bool FloodFill(const Image& im, uint32_t sx, uint32_t sy, uint8_t fillValue, bool floating, uint8_t lo, uint8_t up,
                RunStack& stack, Filled& out) {
   const hn::CappedTag<uint8_t, 64> full;

@@ -308,8 +308,8 @@ Grid field(uint32_t w, uint32_t h, uint32_t seed) {
 
 // Level 1 on each vector target: widths on both sides of one word of 64 pixels and of 64 words
 // (4096 pixels), runs that cross words both ways, corridors that wake rows many times, barriers
-// that hold the fill value. The simple form needs no heap; the merged one reports a failed
-// allocation.
+// that hold the fill value, fills that start on runs and go on on bits or stay on runs. The
+// simple form needs no heap; the merged one reports a failed allocation.
 TEST_F(Floodfill, VectorLevelMatchesTheModelOnEveryTarget) {
   struct Case {
     const char* what;
@@ -325,7 +325,14 @@ TEST_F(Floodfill, VectorLevelMatchesTheModelOnEveryTarget) {
       {"rows 130", serpentine(130, 41, false), 129, 40, 0}, {"columns 131", serpentine(131, 20, true), 130, 19, 0},
       {"rows 4100", serpentine(4100, 5, false), 4099, 4, 0}, {"one row", field(300, 1, 10), 150, 0, 4},
       {"two rows", field(90, 2, 11), 89, 1, 4},
+      // Fills of more than 64 runs: long runs hand over from runs to bits (with runs of the
+      // last look still waiting), thin ones stay on runs.
+      {"tall rows 130", serpentine(130, 161, false), 0, 0, 0},
+      {"tall rows 4100", serpentine(4100, 131, false), 0, 130, 0},
+      {"open 300", field(300, 80, 12), 150, 40, 4},
+      {"tall columns 200", serpentine(200, 90, true), 0, 0, 0},
   };
+  for (auto& m : cases[cases.size() - 2].g.mask) m = 0;  // "open 300": walls only
   Case barriers{"barriers of the fill value", field(150, 30, 9), 75, 15, 4};
   for (auto& m : barriers.g.mask) m = m ? 9 : 0;
   cases.push_back(barriers);
