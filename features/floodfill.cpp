@@ -70,6 +70,8 @@ class RunStack {
     return true;
   }
   size_t size() const { return size_; }
+  // Room for a run without growing (what the first push allocates).
+  bool reserve() { return capacity_ || grow(); }
   // The caller's buffer and its bytes (null when the stack lives on the heap), for a fill that
   // lays out its own work there instead.
   uint8_t* callerBuffer(size_t& bytes) const {
@@ -311,6 +313,15 @@ Outcome FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillVal
   size_t runs = 0;
   const Range<D> range{lo, up, hn::Set(d, lo), hn::Set(d, up)};
   const size_t w = im.w;
+  // The record and the top of the stack are kept here: a thin region pushes a run and pops it
+  // at once.
+  Filled f = out;
+  uint32_t top[3];
+  bool held = false;
+  auto finish = [&](Outcome o) {
+    out = f;
+    return held && o == Outcome::kWide && !stack.push(top[0], top[1], top[2]) ? Outcome::kFailed : o;
+  };
   // The run through (x, y), a pixel that joins; left of x only when that pixel may join.
   auto runAt = [&](size_t x, uint32_t y, bool scanLeft, size_t& end) {
     const uint8_t* s = im.row(y);
@@ -322,19 +333,27 @@ Outcome FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillVal
     else
       std::memset(m + begin, fillValue, end - begin + 1);
     const auto xl = static_cast<uint32_t>(begin), xr = static_cast<uint32_t>(end);
-    out.add(y, xl, xr);
+    f.area += end - begin + 1;
+    f.x0 = std::min(f.x0, xl), f.x1 = std::max(f.x1, xr);
+    f.y0 = std::min(f.y0, y), f.y1 = std::max(f.y1, y);
     ++runs;
-    return stack.push(y, xl, xr);
+    if (held && !stack.push(top[0], top[1], top[2])) return false;
+    top[0] = y, top[1] = xl, top[2] = xr, held = true;
+    return true;
   };
   size_t end;
-  if (!runAt(sx, sy, true, end)) return Outcome::kFailed;
+  runAt(sx, sy, true, end);
+  if (!stack.reserve()) return finish(Outcome::kFailed);
   uint32_t y, xl, xr;
   for (;;) {
     if (probe && runs >= kProbeRuns) {
-      if (out.area >= kWideRun * runs) return Outcome::kWide;
+      if (f.area >= kWideRun * runs) return finish(Outcome::kWide);
       probe = false;
     }
-    if (!stack.pop(y, xl, xr)) break;
+    if (held)
+      y = top[0], xl = top[1], xr = top[2], held = false;
+    else if (!stack.pop(y, xl, xr))
+      break;
     for (int dir = -1; dir <= 1; dir += 2) {
       if ((dir < 0 && y == 0) || (dir > 0 && y + 1 >= im.h)) continue;
       const uint32_t y2 = y + dir;
@@ -346,13 +365,13 @@ Outcome FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillVal
         if (x > xr) break;
         // With the fixed range the pixels passed over do not join, so the run starts at x
         // unless x is the first pixel looked at; its end + 1 does not join either.
-        if (!runAt(x, y2, kFloating || x == xl, end)) return Outcome::kFailed;
+        if (!runAt(x, y2, kFloating || x == xl, end)) return finish(Outcome::kFailed);
         x = end + (kFloating ? 1 : 2);
         if (x > xr) break;
       }
     }
   }
-  return Outcome::kDone;
+  return finish(Outcome::kDone);
 }
 
 // Pixels x + 1 .. x + 63 reach down to x through p (bit i: pixel i joins from pixel i + 1),
