@@ -55,8 +55,8 @@ class RunStack {
   ~RunStack() {
     if (owned_) hbx::trackedFree(data_);
   }
-  inline bool push(uint32_t y, uint32_t xl, uint32_t xr) {
-    if (__builtin_expect(size_ == capacity_, 0) && !grow()) return false;
+  bool push(uint32_t y, uint32_t xl, uint32_t xr) {
+    if (size_ == capacity_ && !grow()) return false;
     const uint32_t r[3] = {y, xl, xr};
     std::memcpy(data_ + size_ * kRecord, r, kRecord);
     ++size_;
@@ -80,7 +80,7 @@ class RunStack {
   }
 
  private:
-  __attribute__((noinline)) bool grow() {
+  bool grow() {
     if (data_ && !owned_) return false;
     const size_t capacity = capacity_ ? capacity_ * 2 : 1024;
     auto* p = static_cast<uint8_t*>(hbx::allocateBytes(uint64_t{capacity} * kRecord));
@@ -219,9 +219,9 @@ HWY_INLINE auto InRangeOf(V v, V r, V lo, V up) {
 }
 
 // Level 1 on images wider than 16 pixels: the reference's scan-line algorithm with every scan a
-// few single pixels, then whole vectors of d (Lanes(d) < w) that stay inside the row. A window that would cross
-// the row's end is moved back to end there, and the lanes it repeats are masked off, so no scan
-// has a scalar tail. Pixels are s, mask bytes m; the floating range compares a pixel with
+// few single pixels, then whole vectors of d (Lanes(d) < w) that stay inside the row. A window
+// that would cross the row's end is moved back to end there, and the lanes it repeats are
+// masked off, so no scan has a scalar tail. Pixels are s, mask bytes m; the floating range compares a pixel with
 // ref[q + shift] (the row it is reached from, or the horizontal neighbour), the fixed range
 // with [lo, up].
 template <bool kFloating, class D>
@@ -342,7 +342,7 @@ Outcome FillRows(D d, const Image& im, uint32_t sx, uint32_t sy, uint8_t fillVal
     return true;
   };
   size_t end;
-  runAt(sx, sy, true, end);
+  runAt(sx, sy, true, end);  // held, not pushed: cannot fail
   if (!stack.reserve()) return finish(Outcome::kFailed);
   uint32_t y, xl, xr;
   for (;;) {
@@ -387,12 +387,13 @@ HWY_INLINE uint64_t SpreadDown(uint64_t x, uint64_t p) {
   return x;
 }
 
-// The fill on bits, for images wider than 64 pixels once runs are long: a row at a time, 64 pixels to a word. The
-// pixels of a row that newly join from its filled neighbours (seeds) spread right by a carry
-// through the joining pixels and left by SpreadDown, word to word; the words that changed wake
-// the two neighbour rows there. Each change wakes a bounded amount of work, so the cost follows
-// the filled area and the rows it reaches, not the image. Joining as in the scans: a pixel reached from q joins when
-// its mask byte is 0 and it lies in [lo, up], or for the floating range in [q - lo, q + up].
+// The fill on bits, for images wider than 64 pixels once runs are long: a row at a time, 64
+// pixels to a word. The pixels of a row that newly join from its filled neighbours (seeds)
+// spread right by a carry through the joining pixels and left by SpreadDown, word to word; the
+// words that changed wake the two neighbour rows there. Each change wakes a bounded amount of
+// work, so the cost follows the filled area and the rows it reaches, not the image. Joining as
+// in the scans: a pixel reached from q joins when its mask byte is 0 and it lies in [lo, up],
+// or for the floating range in [q - lo, q + up].
 template <bool kFloating, class D>
 class BitFill {
  public:
