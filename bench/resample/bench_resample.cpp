@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_main.h"
 #include "bench/resample/bench_resample.h"
 #include "hobixopt.h"
 
@@ -64,14 +65,4 @@ void registerAll() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  cv::setNumThreads(1);
-  // Every column built (vector, DSP stand-in and GPU), whatever this machine reports.
-  setenv("HBX_CAPS", "0x82c", 1);
-  hbxSetOperationMode(HBX_OP_CPU_ONLY);
-  registerAll();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  hbxCleanUp();
-  return 0;
-}
+int main(int argc, char** argv) { return benchMain(argc, argv, registerAll); }
