@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "hobixopt.h"
-#include "bench/arith/random_planes.h"
+#include "bench/arith/arith_bench.h"
 #include "runtime/frame.h"
 
 namespace {
@@ -38,25 +38,11 @@ Planes& planes() {
   static Planes p;
   return p;
 }
-uint32_t st(const cv::Mat& m) { return static_cast<uint32_t>(m.step); }
-void setLevel(hbx::SlotRef s, int level) { (s.internal ? hbxInternalImplTable : hbxImplTable)[s.index] = level; }
-
+using hbxbench::st;
 using Body = std::function<void(Planes&)>;
 void group(const std::string& name, hbx::SlotRef slot, int64_t items, Body ours,
            std::vector<std::pair<std::string, Body>> peers, std::vector<int> levels = {0, 1}) {
-  for (int level : levels)
-    benchmark::RegisterBenchmark((name + "/level" + std::to_string(level)).c_str(), [=](benchmark::State& s) {
-      Planes& p = planes();
-      setLevel(slot, level);
-      for (auto _ : s) ours(p);
-      s.SetItemsProcessed(s.iterations() * items);
-    })->Unit(benchmark::kMicrosecond);
-  for (const auto& [peer, body] : peers)
-    benchmark::RegisterBenchmark((name + "/" + peer).c_str(), [=, body = body](benchmark::State& s) {
-      Planes& p = planes();
-      for (auto _ : s) body(p);
-      s.SetItemsProcessed(s.iterations() * items);
-    })->Unit(benchmark::kMicrosecond);
+  hbxbench::group(planes, name, slot, items, std::move(ours), std::move(peers), std::move(levels));
 }
 // A memcpy of the bytes an operation writes (up to a frame of 4-byte pixels).
 Body memcpyOf(size_t bytes) {

@@ -20,7 +20,7 @@
 
 #include "hobixopt.h"
 #include "bench/bench_main.h"
-#include "bench/arith/random_planes.h"
+#include "bench/arith/arith_bench.h"
 #include "runtime/frame.h"
 
 namespace {
@@ -40,25 +40,12 @@ Planes& planes() {
   static Planes p;
   return p;
 }
-uint32_t st(const cv::Mat& m) { return static_cast<uint32_t>(m.step); }
-
+using hbxbench::st;
 using Body = std::function<void(Planes&)>;
 // Registers name/level0, name/level1 and name/<peer> for each peer.
 void group(const std::string& name, hbx::SlotRef slot, int64_t items, Body ours,
            std::vector<std::pair<std::string, Body>> peers) {
-  for (int level : {0, 1})
-    benchmark::RegisterBenchmark((name + "/level" + std::to_string(level)).c_str(), [=](benchmark::State& s) {
-      Planes& p = planes();
-      hbxImplTable[slot.index] = level;
-      for (auto _ : s) ours(p);
-      s.SetItemsProcessed(s.iterations() * items);
-    })->Unit(benchmark::kMicrosecond);
-  for (const auto& [peer, body] : peers)
-    benchmark::RegisterBenchmark((name + "/" + peer).c_str(), [=, body = body](benchmark::State& s) {
-      Planes& p = planes();
-      for (auto _ : s) body(p);
-      s.SetItemsProcessed(s.iterations() * items);
-    })->Unit(benchmark::kMicrosecond);
+  hbxbench::group(planes, name, slot, items, std::move(ours), std::move(peers), {0, 1});
 }
 Body copyOf(cv::Mat Planes::*src, cv::Mat Planes::*dst) {
   return [=](Planes& p) { std::memcpy((p.*dst).data, (p.*src).data, (p.*src).total() * (p.*src).elemSize()); };
